@@ -1,0 +1,9 @@
+// Handlers of the procedural functions, for the module's function table.
+#pragma once
+
+#include "module/engine.h"
+
+PHP_FUNCTION(rrd_create);
+PHP_FUNCTION(rrd_update);
+PHP_FUNCTION(rrd_tune);
+PHP_FUNCTION(rrd_restore);

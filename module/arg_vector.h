@@ -1,0 +1,44 @@
+// The argument vector that librrd's commands take, built from a command word, a file name
+// and a PHP array of options; and the protocol every caller follows around a librrd call.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "module/engine.h"
+#include "module/library_error.h"
+
+struct arg_vector {
+    int argc;
+    char **argv;
+};
+
+// A new vector owned by the caller, or null when the options are not an array, the array
+// is empty or the command word is empty; also null when converting an element threw, with
+// the exception left pending.
+arg_vector *arg_vector_build(const char *command, const char *file, zval *options);
+void arg_vector_free(arg_vector *vector);
+
+struct arg_vector_deleter {
+    void operator()(arg_vector *vector) const { arg_vector_free(vector); }
+};
+using arg_vector_ptr = std::unique_ptr<arg_vector, arg_vector_deleter>;
+
+// Builds the vector, clears a pending library error and hands librrd the vector from
+// slot 1 on; releases the vector on every path. Empty when no vector could be built: then
+// the warning has been raised, or a conversion's exception is pending, and librrd was
+// not called.
+template <typename Call>
+auto arg_vector_call(const char *command, const char *file, zval *options, Call &&call)
+    -> std::optional<decltype(call(0, static_cast<char **>(nullptr)))>
+{
+    arg_vector_ptr vector(arg_vector_build(command, file, options));
+    if (!vector) {
+        if (!EG(exception)) {
+            zend_error(E_WARNING, "cannot allocate arguments options");
+        }
+        return std::nullopt;
+    }
+    library_error_clear_pending();
+    return call(vector->argc - 1, vector->argv + 1);
+}

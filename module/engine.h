@@ -1,0 +1,17 @@
+// The engine's C API, included once for all C++ sources: C++ headers first, then the
+// engine's headers in one extern "C" block.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+extern "C" {
+#include "php.h"
+#include "php_ini.h"
+#include "ext/standard/info.h"
+#include "ext/standard/php_array.h"
+#include "zend_exceptions.h"
+#include "zend_interfaces.h"
+}
+
+#include <rrd.h>

@@ -1,0 +1,16 @@
+// librrd's own error state, read and cleared in one place for the whole module.
+#pragma once
+
+#include "module/engine.h"
+
+// Discards a message left pending by an earlier call; every operation that reaches
+// librrd calls this just before it.
+inline void library_error_clear_pending()
+{
+    if (rrd_test_error()) {
+        rrd_clear_error();
+    }
+}
+
+PHP_FUNCTION(rrd_error);
+PHP_FUNCTION(rrd_version);

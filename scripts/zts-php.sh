@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds a thread-safe debug PHP 8.2 from Debian's php8.2 source package, outside the
+# checkout, and prints its prefix. A finished build is reused.
+#   ZTS_PREFIX   install prefix (default /opt/php82-zts-debug)
+#   ZTS_SRC      where the source is fetched and built (default /var/cache/php82-zts-src)
+set -euo pipefail
+
+prefix=${ZTS_PREFIX:-/opt/php82-zts-debug}
+src=${ZTS_SRC:-/var/cache/php82-zts-src}
+stamp="$prefix/.rrd-zts-build-complete"
+
+if [ -f "$stamp" ] && [ -x "$prefix/bin/php" ] && [ -x "$prefix/bin/phpize" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+log() { echo "zts-php: $*" >&2; }
+
+export DEBIAN_FRONTEND=noninteractive
+need=(build-essential autoconf automake libtool bison re2c pkg-config dpkg-dev)
+missing=()
+for p in "${need[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+# apt-get source needs a deb-src entry for the Debian archive.
+list=/etc/apt/sources.list.d/rrd-php-deb-src.sources
+if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    cat >"$list" <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    log "added $list"
+    apt-get update -qq >&2
+elif ! apt-cache showsrc php8.2 >/dev/null 2>&1; then
+    apt-get update -qq >&2
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    log "installing ${missing[*]}"
+    apt-get install -y -qq "${missing[@]}" >&2
+fi
+
+mkdir -p "$src"
+cd "$src"
+dir=$(find . -maxdepth 1 -type d -name 'php8.2-8.2.*' | sort -V | tail -n 1)
+if [ -z "$dir" ]; then
+    # The newest binary's source is not always served: try the versions newest first.
+    for v in $(apt-cache showsrc php8.2 | awk '/^Version:/ {print $2}' | sort -rV | uniq); do
+        log "fetching php8.2 source $v"
+        if apt-get source -qq "php8.2=$v" >&2 2>/dev/null; then
+            break
+        fi
+        rm -f php8.2_*
+    done
+    dir=$(find . -maxdepth 1 -type d -name 'php8.2-8.2.*' | sort -V | tail -n 1)
+    [ -n "$dir" ] || { log "no php8.2 source could be fetched"; exit 1; }
+fi
+cd "$dir"
+
+if [ ! -f .rrd-configured ]; then
+    log "configuring $(basename "$dir") (ZTS, debug) into $prefix"
+    # Debian's patches change the build system; regenerate configure as its rules do.
+    PHP_UNAME="Linux" ./buildconf --force >&2
+    ./configure --prefix="$prefix" --enable-zts --enable-debug \
+        --disable-all --disable-cgi --disable-phpdbg --enable-cli --enable-embed \
+        --without-pear --without-sqlite3 --without-pdo-sqlite --disable-opcache \
+        --with-config-file-scan-dir="$prefix/etc/conf.d" >&2
+    touch .rrd-configured
+fi
+log "building with $(nproc) jobs"
+make -j"$(nproc)" >&2
+make install >&2
+# Debian's phpize copies libtool's m4 files from its own prefix.
+mkdir -p "$prefix/share/aclocal"
+for f in pkg.m4 libtool.m4 ltoptions.m4 ltsugar.m4 ltversion.m4 lt~obsolete.m4; do
+    cp "/usr/share/aclocal/$f" "$prefix/share/aclocal/"
+done
+touch "$stamp"
+echo "$prefix"
