@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Builds the module and runs every test: the .phpt suite against Debian's PHP 8.2, then
+# again against a thread-safe debug PHP 8.2 built from Debian's source package (where
+# the engine's leak reports fail a test). Ends with one line: N passed, N failed, N skipped.
+set -uo pipefail
+. "$(dirname "$0")/common.sh"
+
+passed=0 failed=0 skipped=0
+
+check() { # check LABEL COMMAND...: one counted check outside the .phpt suite
+    local label=$1
+    shift
+    if "$@"; then
+        echo "PASS $label"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $label"
+        failed=$((failed + 1))
+    fi
+}
+
+# run_suite LABEL PHP MODULE: run-tests.php of that engine over tests/.
+run_suite() {
+    local label=$1 php=$2 module=$3 runner out n_pass n_fail n_skip missing
+    # Each engine's own runner, which phpize put beside the module's build.
+    runner="$(dirname "$(dirname "$module")")/run-tests.php"
+    out=$(mktemp)
+    log "$label: running the suite with $php"
+    # A test that fails prints its diff; the engine's leak reports land in its output.
+    TEST_PHP_EXECUTABLE="$php" "$php" -n "$runner" -n -p "$php" -q --show-diff --no-progress \
+        -j"$(nproc)" -d extension="$module" "$root/tests" >"$out" 2>&1
+    grep -E '^(FAIL|SKIP|LEAK|BORK|WARN)|^[0-9]{3}[+-] |^Tests (passed|failed|skipped)' "$out" || true
+    n_pass=$(awk -F: '/^Tests passed/ {print $2+0}' "$out")
+    n_fail=$(awk -F: '/^Tests failed/ {print $2+0}' "$out")
+    n_skip=$(awk -F: '/^Tests skipped/ {print $2+0}' "$out")
+    # A skip because the module is missing is a failure: run-tests.php itself exits 0 then.
+    missing=$(grep -c '^SKIP.*extension' "$out" || true)
+    if [ -z "$n_pass" ] || { [ "$n_pass" -eq 0 ] && [ "${n_fail:-0}" -eq 0 ]; }; then
+        cat "$out"
+        echo "FAIL $label: the suite ran no test"
+        failed=$((failed + 1))
+    fi
+    passed=$((passed + ${n_pass:-0}))
+    failed=$((failed + ${n_fail:-0} + missing))
+    skipped=$((skipped + ${n_skip:-0} - missing))
+    rm -f "$out"
+}
+
+# The frame as the engine sees it, before any test runs.
+frame_checks() { # frame_checks LABEL PHP MODULE
+    local label=$1 php=$2 module=$3
+    check "$label: php -m lists rrd" sh -c "'$php' -n -d extension='$module' -m | grep -qx rrd"
+    check "$label: nothing printed at start-up" \
+        sh -c "[ -z \"\$('$php' -n -d extension='$module' -d display_startup_errors=1 -r '' 2>&1)\" ]"
+    check "$label: get_module is the only export" \
+        sh -c "[ \"\$(nm -D --defined-only '$module' | awk '{print \$3}')\" = get_module ]"
+}
+
+need_packages "${module_packages[@]}" rrdtool binutils || exit 1
+
+log "building the module (Debian's PHP 8.2)"
+check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config
+module="$root/modules/rrd.so"
+
+log "building the recording stand-in for librrd"
+check "build the stand-in" make -s -C "$root/tests/standin"
+
+frame_checks nts "$(command -v php)" "$module"
+run_suite nts "$(command -v php)" "$module"
+
+if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
+    log "thread-safe debug engine"
+    if prefix=$("$root/scripts/zts-php.sh"); then
+        zts_dir="$root/build/zts"
+        rm -rf "$zts_dir"
+        mkdir -p "$zts_dir"
+        # Sources only: the subfolders also hold the other build's objects.
+        (cd "$root" && find config.m4 rrd.cpp module functions classes -type f \( -name '*.m4' -o -name '*.cpp' -o -name '*.h' \) \
+            -exec cp --parents {} "$zts_dir/" \;)
+        check "zts: build against the debug ZTS engine, no warnings" \
+            build_module "$zts_dir" "$prefix/bin/phpize" "$prefix/bin/php-config"
+        frame_checks zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
+        run_suite zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
+    else
+        check "zts: build the debug ZTS engine" false
+    fi
+fi
+
+echo "$passed passed, $failed failed, $skipped skipped"
+[ "$failed" -eq 0 ]
