@@ -8,25 +8,26 @@
 namespace {
 
 ZEND_BEGIN_ARG_INFO(arginfo_rrd_file_options, 0)
-ZEND_ARG_INFO(0, file)
-ZEND_ARG_INFO(0, options)
+    ZEND_ARG_INFO(0, file)
+    ZEND_ARG_INFO(0, options)
 ZEND_END_ARG_INFO()
 
 ZEND_BEGIN_ARG_INFO(arginfo_rrd_create, 0)
-ZEND_ARG_INFO(0, filename)
-ZEND_ARG_INFO(0, options)
+    ZEND_ARG_INFO(0, filename)
+    ZEND_ARG_INFO(0, options)
 ZEND_END_ARG_INFO()
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_rrd_restore, 0, 0, 2)
-ZEND_ARG_INFO(0, xml_file)
-ZEND_ARG_INFO(0, rrd_file)
-ZEND_ARG_INFO(0, options)
+    ZEND_ARG_INFO(0, xml_file)
+    ZEND_ARG_INFO(0, rrd_file)
+    ZEND_ARG_INFO(0, options)
 ZEND_END_ARG_INFO()
 
 // The engine warns at start-up about a function without arg info.
 ZEND_BEGIN_ARG_INFO_EX(arginfo_rrd_none, 0, 0, 0)
 ZEND_END_ARG_INFO()
 
+// clang-format off
 const zend_function_entry module_functions[] = {
     PHP_FE(rrd_update, arginfo_rrd_file_options)
     PHP_FE(rrd_create, arginfo_rrd_create)
@@ -36,6 +37,7 @@ const zend_function_entry module_functions[] = {
     PHP_FE(rrd_version, arginfo_rrd_none)
     PHP_FE_END
 };
+// clang-format on
 
 zend_result module_startup(int, int)
 {

@@ -56,7 +56,8 @@ arg_vector *arg_vector_build(const char *command, const char *file, zval *option
             arg_vector_free(vector);
             return nullptr;
         }
-    } ZEND_HASH_FOREACH_END();
+    }
+    ZEND_HASH_FOREACH_END();
 
     return vector;
 }

@@ -27,9 +27,9 @@ run_suite() {
     out=$(mktemp)
     log "$label: running the suite with $php"
     # A test that fails prints its diff; the engine's leak reports land in its output.
-    TEST_PHP_EXECUTABLE="$php" "$php" -n "$runner" -n -p "$php" -q --show-diff --no-progress \
+    TEST_PHP_EXECUTABLE="$php" "$php" -n "$runner" -n -p "$php" -q --show-diff --no-progress --no-color \
         -j"$(nproc)" -d extension="$module" "$root/tests" >"$out" 2>&1
-    grep -E '^(FAIL|SKIP|LEAK|BORK|WARN)|^[0-9]{3}[+-] |^Tests (passed|failed|skipped)' "$out" || true
+    grep -E '^Tests (passed|failed|skipped)' "$out" || true
     n_pass=$(awk -F: '/^Tests passed/ {print $2+0}' "$out")
     n_fail=$(awk -F: '/^Tests failed/ {print $2+0}' "$out")
     n_skip=$(awk -F: '/^Tests skipped/ {print $2+0}' "$out")
@@ -39,6 +39,9 @@ run_suite() {
         cat "$out"
         echo "FAIL $label: the suite ran no test"
         failed=$((failed + 1))
+    fi
+    if [ "${n_fail:-0}" -gt 0 ] || [ "$missing" -gt 0 ]; then
+        cat "$out"
     fi
     passed=$((passed + ${n_pass:-0}))
     failed=$((failed + ${n_fail:-0} + missing))

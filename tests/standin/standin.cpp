@@ -115,7 +115,8 @@ void record_vector(const char *function, int argc, char **argv)
     std::vector<std::string> arguments;
     arguments.push_back("argc=" + std::to_string(argc));
     for (int i = 0; i < argc; ++i) {
-        arguments.push_back(argv[i] == nullptr ? std::string("(null)") : escape(argv[i], std::strlen(argv[i])));
+        arguments.push_back(argv[i] == nullptr ? std::string("(null)")
+                                               : escape(argv[i], std::strlen(argv[i])));
     }
     record(function, arguments);
 }
@@ -234,7 +235,7 @@ scripted script(const char *function)
     if (s.active) {
         if (const directive *e = s.find("error")) {
             real<void (*)(char *, ...)>("rrd_set_error")(const_cast<char *>("%s"),
-                                                           unescape(e->tokens[0]).c_str());
+                                                         unescape(e->tokens[0]).c_str());
         }
     }
     return s;
@@ -301,7 +302,9 @@ rrd_info_t *info_nodes(const scripted &s)
         switch (static_cast<int>(node->type)) {
         case RD_I_VAL: node->value.u_val = number(value); break;
         case RD_I_CNT: node->value.u_cnt = std::strtoul(value.c_str(), nullptr, 0); break;
-        case RD_I_STR: node->value.u_str = d.tokens.size() > 2 && d.tokens[2] == "~" ? nullptr : strdup(value.c_str()); break;
+        case RD_I_STR:
+            node->value.u_str = d.tokens.size() > 2 && d.tokens[2] == "~" ? nullptr : strdup(value.c_str());
+            break;
         case RD_I_INT: node->value.u_int = static_cast<int>(std::strtol(value.c_str(), nullptr, 0)); break;
         case RD_I_BLO:
             node->value.u_blo.size = value.size();
@@ -330,10 +333,22 @@ int run_vector_command(const char *name, int argc, char **argv)
 
 } // namespace
 
-EXPORT int rrd_create(int argc, char **argv) { return run_vector_command("rrd_create", argc, argv); }
-EXPORT int rrd_update(int argc, char **argv) { return run_vector_command("rrd_update", argc, argv); }
-EXPORT int rrd_tune(int argc, char **argv) { return run_vector_command("rrd_tune", argc, argv); }
-EXPORT int rrd_restore(int argc, char **argv) { return run_vector_command("rrd_restore", argc, argv); }
+EXPORT int rrd_create(int argc, char **argv)
+{
+    return run_vector_command("rrd_create", argc, argv);
+}
+EXPORT int rrd_update(int argc, char **argv)
+{
+    return run_vector_command("rrd_update", argc, argv);
+}
+EXPORT int rrd_tune(int argc, char **argv)
+{
+    return run_vector_command("rrd_tune", argc, argv);
+}
+EXPORT int rrd_restore(int argc, char **argv)
+{
+    return run_vector_command("rrd_restore", argc, argv);
+}
 
 EXPORT int rrd_fetch(int argc, char **argv, time_t *start, time_t *end, unsigned long *step,
                      unsigned long *ds_cnt, char ***ds_namv, rrd_value_t **data)
@@ -359,8 +374,8 @@ EXPORT int rrd_xport(int argc, char **argv, int *xsize, time_t *start, time_t *e
     record_vector("rrd_xport", argc, argv);
     scripted s = script("rrd_xport");
     if (!s.active) {
-        return real<decltype(&rrd_xport)>("rrd_xport")(argc, argv, xsize, start, end, step, col_cnt,
-                                                      legend_v, data);
+        return real<decltype(&rrd_xport)>("rrd_xport")(argc, argv, xsize, start, end, step, col_cnt, legend_v,
+                                                       data);
     }
     *xsize = static_cast<int>(s.integer("xsize"));
     *start = static_cast<time_t>(s.integer("start"));
@@ -446,7 +461,7 @@ EXPORT int rrd_lastupdate_r(const char *filename, time_t *ret_last_update, unsig
     scripted s = script("rrd_lastupdate_r");
     if (!s.active) {
         return real<decltype(&rrd_lastupdate_r)>("rrd_lastupdate_r")(filename, ret_last_update, ret_ds_count,
-                                                                    ret_ds_names, ret_last_ds);
+                                                                     ret_ds_names, ret_last_ds);
     }
     *ret_last_update = static_cast<time_t>(s.integer("last_update"));
     unsigned long names = 0;
@@ -469,9 +484,18 @@ EXPORT char *rrd_strversion(void)
 
 // The error state lives in the real library; these only pass through (unrecorded, the
 // module calls them around every command).
-EXPORT int rrd_test_error(void) { return real<int (*)()>("rrd_test_error")(); }
-EXPORT char *rrd_get_error(void) { return real<char *(*)()>("rrd_get_error")(); }
-EXPORT void rrd_clear_error(void) { real<void (*)()>("rrd_clear_error")(); }
+EXPORT int rrd_test_error(void)
+{
+    return real<int (*)()>("rrd_test_error")();
+}
+EXPORT char *rrd_get_error(void)
+{
+    return real<char *(*)()>("rrd_get_error")();
+}
+EXPORT void rrd_clear_error(void)
+{
+    real<void (*)()>("rrd_clear_error")();
+}
 
 EXPORT void rrd_set_error(char *format, ...)
 {

@@ -1,0 +1,78 @@
+<?php
+// A short tour of the rrd extension: a database gets a day of measurements, is tuned,
+// dumped and restored, and a deliberate failure shows how librrd's messages are read.
+//
+//   php -d extension=modules/rrd.so examples/demo.php [folder]
+
+$dir = $argv[1] ?? sys_get_temp_dir() . '/rrd-demo';
+if (!is_dir($dir) && !mkdir($dir, 0755, true)) {
+    fwrite(STDERR, "cannot create $dir\n");
+    exit(1);
+}
+$db = "$dir/room.rrd";
+$step = 300;
+$start = intdiv(time(), 86400) * 86400 - 86400; // yesterday, midnight UTC
+
+function check(bool $ok, string $what): void
+{
+    if (!$ok) {
+        fwrite(STDERR, "$what failed: " . rrd_error() . "\n");
+        exit(1);
+    }
+}
+
+echo "rrd extension ", phpversion('rrd'), " on librrd ", rrd_version(), "\n";
+
+// One temperature and one request counter, five-minute steps; a day of detail and a
+// week of hourly averages and maxima.
+check(rrd_create($db, [
+    '--start', $start - $step, '--step', $step,
+    'DS:temperature:GAUGE:600:-50:100',
+    'DS:requests:COUNTER:600:0:U',
+    'RRA:AVERAGE:0.5:1:288',
+    'RRA:AVERAGE:0.5:12:168',
+    'RRA:MAX:0.5:12:168',
+]), 'create');
+echo "created $db: 2 data sources, 3 archives, step {$step}s\n";
+
+// A simulated day: a temperature curve with a little noise and a counter that grows
+// faster during office hours. Updates go in batches, as a collector would send them.
+mt_srand(42);
+$requests = 0;
+$batch = [];
+$updates = 0;
+for ($t = $start; $t < $start + 86400; $t += $step) {
+    $hour = ($t - $start) / 3600;
+    $temperature = 20 + 4 * sin(($hour - 9) / 24 * 2 * M_PI) + mt_rand(-50, 50) / 100;
+    $requests += ($hour >= 8 && $hour < 18 ? 900 : 120) + mt_rand(0, 60);
+    $batch[] = sprintf('%d:%.2f:%d', $t, $temperature, $requests);
+    if (count($batch) === 48) {
+        check(rrd_update($db, $batch), 'update');
+        $updates += count($batch);
+        $batch = [];
+    }
+}
+if ($batch) {
+    check(rrd_update($db, $batch), 'update');
+    $updates += count($batch);
+}
+printf("fed %d measurements (%s to %s UTC)\n", $updates, gmdate('Y-m-d H:i', $start),
+    gmdate('Y-m-d H:i', $start + 86400 - $step));
+
+// Tuning: a longer heartbeat tolerates a collector that misses a beat; the counter gets
+// a ceiling against wrap-around spikes.
+check(rrd_tune($db, ['--heartbeat', 'temperature:900', '--maximum', 'requests:100000']), 'tune');
+echo "tuned: temperature heartbeat 900s, requests at most 100000/s\n";
+
+// Restore: the XML dump (made by the rrdtool program) becomes a new database file.
+$xml = "$dir/room.xml";
+$copy = "$dir/room-restored.rrd";
+exec('rrdtool dump ' . escapeshellarg($db) . ' > ' . escapeshellarg($xml), $out, $status);
+check($status === 0, 'rrdtool dump');
+check(rrd_restore($xml, $copy, ['--force-overwrite']), 'restore');
+printf("restored %s from a %d-byte XML dump\n", $copy, filesize($xml));
+
+// A deliberate failure: a time before the last update is refused, and librrd says why.
+$ok = rrd_update($db, [($start + 60) . ':21:1']);
+printf("an update back in time returns %s; rrd_error() says: %s\n", var_export($ok, true), rrd_error());
+printf("after reading it, rrd_error() returns %s\n", var_export(rrd_error(), true));
