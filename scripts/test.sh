@@ -59,7 +59,10 @@ frame_checks() { # frame_checks LABEL PHP MODULE
         sh -c "[ \"\$(nm -D --defined-only '$module' | awk '{print \$3}')\" = get_module ]"
 }
 
-need_packages "${module_packages[@]}" rrdtool binutils || exit 1
+need_packages "${module_packages[@]}" rrdtool binutils clang-format || exit 1
+
+check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
+    \$(find rrd.cpp module functions classes tests/standin bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"
 
 log "building the module (Debian's PHP 8.2)"
 check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config

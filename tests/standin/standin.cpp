@@ -331,6 +331,18 @@ int run_vector_command(const char *name, int argc, char **argv)
     return static_cast<int>(result_integer(s));
 }
 
+using info_command = rrd_info_t *(*)(int, char **);
+
+rrd_info_t *run_info_command(const char *name, int argc, char **argv)
+{
+    record_vector(name, argc, argv);
+    scripted s = script(name);
+    if (!s.active) {
+        return real<info_command>(name)(argc, argv);
+    }
+    return s.result == "null" ? nullptr : info_nodes(s);
+}
+
 } // namespace
 
 EXPORT int rrd_create(int argc, char **argv)
@@ -410,22 +422,11 @@ EXPORT int rrd_graph(int argc, char **argv, char ***prdata, int *xsize, int *ysi
 
 EXPORT rrd_info_t *rrd_graph_v(int argc, char **argv)
 {
-    record_vector("rrd_graph_v", argc, argv);
-    scripted s = script("rrd_graph_v");
-    if (!s.active) {
-        return real<decltype(&rrd_graph_v)>("rrd_graph_v")(argc, argv);
-    }
-    return s.result == "null" ? nullptr : info_nodes(s);
+    return run_info_command("rrd_graph_v", argc, argv);
 }
-
 EXPORT rrd_info_t *rrd_info(int argc, char **argv)
 {
-    record_vector("rrd_info", argc, argv);
-    scripted s = script("rrd_info");
-    if (!s.active) {
-        return real<decltype(&rrd_info)>("rrd_info")(argc, argv);
-    }
-    return s.result == "null" ? nullptr : info_nodes(s);
+    return run_info_command("rrd_info", argc, argv);
 }
 
 EXPORT void rrd_info_free(rrd_info_t *list)
