@@ -25,7 +25,11 @@ if test "$PHP_RRD" != "no"; then
   RRD_SOURCES="rrd.cpp \
     module/arg_vector.cpp \
     module/library_error.cpp \
-    functions/commands.cpp"
+    functions/commands.cpp \
+    functions/series.cpp \
+    functions/fetch.cpp \
+    functions/xport.cpp \
+    functions/time_points.cpp"
 
   dnl Hidden visibility keeps get_module the only exported symbol.
   RRD_CXXFLAGS="$PHP_RRD_STDCXX -Wall -Wextra -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti"

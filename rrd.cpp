@@ -23,6 +23,19 @@ ZEND_BEGIN_ARG_INFO_EX(arginfo_rrd_restore, 0, 0, 2)
     ZEND_ARG_INFO(0, options)
 ZEND_END_ARG_INFO()
 
+ZEND_BEGIN_ARG_INFO_EX(arginfo_rrd_first, 0, 0, 1)
+    ZEND_ARG_INFO(0, file)
+    ZEND_ARG_INFO(0, raaindex)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_INFO(arginfo_rrd_file, 0)
+    ZEND_ARG_INFO(0, file)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_INFO(arginfo_rrd_xport, 0)
+    ZEND_ARG_INFO(0, options)
+ZEND_END_ARG_INFO()
+
 // The engine warns at start-up about a function without arg info.
 ZEND_BEGIN_ARG_INFO_EX(arginfo_rrd_none, 0, 0, 0)
 ZEND_END_ARG_INFO()
@@ -32,8 +45,13 @@ const zend_function_entry module_functions[] = {
     PHP_FE(rrd_update, arginfo_rrd_file_options)
     PHP_FE(rrd_create, arginfo_rrd_create)
     PHP_FE(rrd_error, arginfo_rrd_none)
+    PHP_FE(rrd_fetch, arginfo_rrd_file_options)
+    PHP_FE(rrd_first, arginfo_rrd_first)
+    PHP_FE(rrd_last, arginfo_rrd_file)
+    PHP_FE(rrd_lastupdate, arginfo_rrd_file)
     PHP_FE(rrd_restore, arginfo_rrd_restore)
     PHP_FE(rrd_tune, arginfo_rrd_file_options)
+    PHP_FE(rrd_xport, arginfo_rrd_xport)
     PHP_FE(rrd_version, arginfo_rrd_none)
     PHP_FE_END
 };

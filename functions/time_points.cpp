@@ -1,0 +1,125 @@
+// rrd_first, rrd_last, rrd_lastupdate: points in time of one file, asked without a vector.
+#include <climits>
+
+#include "functions/functions.h"
+#include "module/librrd_memory.h"
+#include "module/library_error.h"
+
+namespace {
+
+// Parses one path, checks it against open_basedir, clears a pending library error.
+// False when the call must stop (the result is already set).
+bool time_point_file(INTERNAL_FUNCTION_PARAMETERS, char **file, size_t *file_length)
+{
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p", file, file_length) == FAILURE) {
+        return false;
+    }
+    if (php_check_open_basedir(*file)) {
+        RETVAL_FALSE;
+        return false;
+    }
+    library_error_clear_pending();
+    return true;
+}
+
+// An array of copies of the list's texts, or null when there is no list or no count.
+void text_list_to_entry(zval *result, const char *key, size_t key_length, const librrd_list &texts)
+{
+    if (texts.list == nullptr || texts.count == 0) {
+        add_assoc_null_ex(result, key, key_length);
+        return;
+    }
+    zval list;
+    array_init_size(&list, static_cast<uint32_t>(texts.count));
+    for (size_t i = 0; i < texts.count; ++i) {
+        add_next_index_string(&list, texts.list[i] != nullptr ? texts.list[i] : "");
+    }
+    add_assoc_zval_ex(result, key, key_length, &list);
+}
+
+} // namespace
+
+PHP_FUNCTION(rrd_first)
+{
+    char *file;
+    size_t file_length;
+    zend_long index = 0;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p|l", &file, &file_length, &index) == FAILURE) {
+        RETURN_THROWS();
+    }
+    // Refused before the file is looked at; the message replaces a pending one.
+    if (index < 0) {
+        rrd_set_error(const_cast<char *>("invalid rraindex number, rraindex must be >= 0"));
+        RETURN_FALSE;
+    }
+    // librrd takes an int: a larger index would be truncated into another archive's.
+    if (index > INT_MAX) {
+        rrd_set_error(
+            const_cast<char *>("invalid rraindex number, rraindex must be between 0 and 2147483647"));
+        RETURN_FALSE;
+    }
+    if (php_check_open_basedir(file)) {
+        RETURN_FALSE;
+    }
+    library_error_clear_pending();
+    time_t first = rrd_first_r(file, static_cast<int>(index));
+    if (first == -1) {
+        RETURN_FALSE;
+    }
+    RETURN_LONG(static_cast<zend_long>(first));
+}
+
+PHP_FUNCTION(rrd_last)
+{
+    char *file;
+    size_t file_length;
+    if (!time_point_file(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &file_length)) {
+        return;
+    }
+    time_t last = rrd_last_r(file);
+    if (last == -1) {
+        RETURN_FALSE;
+    }
+    RETURN_LONG(static_cast<zend_long>(last));
+}
+
+PHP_FUNCTION(rrd_lastupdate)
+{
+    char *file;
+    size_t file_length;
+    if (!time_point_file(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &file_length)) {
+        return;
+    }
+    time_t last_update = 0;
+    unsigned long count = 0;
+    char **names = nullptr;
+    char **values = nullptr;
+    if (rrd_lastupdate_r(file, &last_update, &count, &names, &values) == -1) {
+        RETURN_FALSE;
+    }
+    librrd_list name_list;
+    name_list.list = names;
+    name_list.count = count;
+    librrd_list value_list;
+    value_list.list = values;
+    value_list.count = count;
+
+    librrd_memory_guard(
+        [&] {
+            array_init_size(return_value, 4);
+            add_assoc_long_ex(return_value, "last_update", sizeof("last_update") - 1,
+                              static_cast<zend_long>(last_update));
+            add_assoc_long_ex(return_value, "ds_cnt", sizeof("ds_cnt") - 1, librrd_count_to_long(count));
+            // The names' key reads "ds_navm"; without names it is "ds_namv". Callers rely on both.
+            if (name_list.list != nullptr && count != 0) {
+                text_list_to_entry(return_value, "ds_navm", sizeof("ds_navm") - 1, name_list);
+            } else {
+                add_assoc_null_ex(return_value, "ds_namv", sizeof("ds_namv") - 1);
+            }
+            text_list_to_entry(return_value, "data", sizeof("data") - 1, value_list);
+        },
+        [&] {
+            name_list.release();
+            value_list.release();
+        });
+}

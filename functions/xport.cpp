@@ -1,0 +1,81 @@
+// rrd_xport: exported series, one column per XPORT with its legend and its values.
+#include "functions/functions.h"
+#include "functions/series.h"
+#include "module/arg_vector.h"
+#include "module/librrd_memory.h"
+
+namespace {
+
+struct xport_result {
+    time_t start = 0;
+    time_t end = 0;
+    unsigned long step = 0;
+    unsigned long count = 0;
+    librrd_list legends;
+    librrd_block values;
+
+    void release()
+    {
+        legends.release();
+        values.release();
+    }
+};
+
+void xport_to_array(xport_result &exported, zval *return_value)
+{
+    const series_frame frame = series_frame_of(exported.start, exported.end, exported.step);
+    array_init_size(return_value, 4);
+    add_assoc_long_ex(return_value, "start", sizeof("start") - 1, frame.first);
+    add_assoc_long_ex(return_value, "end", sizeof("end") - 1, static_cast<zend_long>(exported.end));
+    add_assoc_long_ex(return_value, "step", sizeof("step") - 1, librrd_count_to_long(exported.step));
+
+    if (exported.values.values == nullptr) {
+        add_assoc_null_ex(return_value, "data", sizeof("data") - 1);
+        return;
+    }
+    zval data;
+    array_init_size(&data, static_cast<uint32_t>(exported.count));
+    series_arrays_build(frame, exported.values.values, exported.count, [&](size_t column, zval *series) {
+        const char *legend = exported.legends.list != nullptr ? exported.legends.list[column] : nullptr;
+        zval entry;
+        array_init_size(&entry, 2);
+        add_assoc_string_ex(&entry, "legend", sizeof("legend") - 1, legend != nullptr ? legend : "");
+        add_assoc_zval_ex(&entry, "data", sizeof("data") - 1, series);
+        add_next_index_zval(&data, &entry);
+    });
+    add_assoc_zval_ex(return_value, "data", sizeof("data") - 1, &data);
+}
+
+} // namespace
+
+PHP_FUNCTION(rrd_xport)
+{
+    zval *options;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "a", &options) == FAILURE) {
+        RETURN_THROWS();
+    }
+
+    xport_result exported;
+    auto status = arg_vector_call("xport", "", options, [&](int argc, char **argv) {
+        int rows = 0;
+        char **legends = nullptr;
+        rrd_value_t *values = nullptr;
+        int result = rrd_xport(argc, argv, &rows, &exported.start, &exported.end, &exported.step,
+                               &exported.count, &legends, &values);
+        // What a failing call leaves in its out-values is not ours to release.
+        if (result != -1) {
+            exported.legends.list = legends;
+            exported.legends.count = exported.count;
+            exported.values.values = values;
+        }
+        return result;
+    });
+    if (!status) {
+        RETURN_FALSE;
+    }
+    if (*status == -1) {
+        php_printf("rrd_xport failed");
+        RETURN_FALSE;
+    }
+    librrd_memory_guard([&] { xport_to_array(exported, return_value); }, [&] { exported.release(); });
+}
