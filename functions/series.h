@@ -12,43 +12,39 @@
 struct series_frame {
     zend_long first;
     zend_ulong step;
-    size_t rows;
+    uint32_t rows;
 };
 
 series_frame series_frame_of(time_t start, time_t end, unsigned long step);
 
-// Builds count arrays, one per column: row r of column c is block[r * count + c], under
-// the integer key frame.first + r * frame.step. Each finished array goes to
-// take(column, zval *), which must keep it. All columns share their keys, so the first
-// array is built once and the others are copies of it with their own values.
+// Fills columns arrays at once from a row-major block of count values a row: array c
+// gets row r's value number first_column + c under the key frame.first + r * frame.step.
+// The arrays come from series_arrays_new and share their keys, so the keys are laid out
+// once and read in one pass over the block.
+void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, size_t count,
+                        size_t first_column, HashTable **arrays, size_t columns);
+
+// An empty array sized and laid out for frame.rows integer keys.
+HashTable *series_array_new(const series_frame &frame);
+
+// Builds count arrays, one per column; each finished array goes to take(column, zval *),
+// which must keep it.
 template <typename Take>
 void series_arrays_build(const series_frame &frame, const rrd_value_t *block, size_t count, Take &&take)
 {
-    if (count == 0) {
-        return;
-    }
-    zval first;
-    array_init_size(&first, static_cast<uint32_t>(frame.rows));
-    HashTable *keys = Z_ARRVAL(first);
-    zend_hash_real_init_mixed(keys);
-    zend_ulong time = static_cast<zend_ulong>(frame.first);
-    for (size_t r = 0; r < frame.rows; ++r, time += frame.step) {
-        zval value;
-        ZVAL_DOUBLE(&value, block[r * count]);
-        zend_hash_index_add_new(keys, time, &value);
-    }
-    take(size_t{0}, &first);
-
-    for (size_t c = 1; c < count; ++c) {
-        zval column;
-        ZVAL_ARR(&column, zend_array_dup(keys));
-        const rrd_value_t *value = block + c;
-        zval *slot;
-        ZEND_HASH_FOREACH_VAL(Z_ARRVAL(column), slot) {
-            ZVAL_DOUBLE(slot, *value);
-            value += count;
+    // A handful of columns at a time keeps the streams of writes few enough to prefetch.
+    constexpr size_t group = 8;
+    HashTable *arrays[group];
+    for (size_t first = 0; first < count; first += group) {
+        const size_t columns = count - first < group ? count - first : group;
+        for (size_t c = 0; c < columns; ++c) {
+            arrays[c] = series_array_new(frame);
         }
-        ZEND_HASH_FOREACH_END();
-        take(c, &column);
+        series_arrays_fill(frame, block, count, first, arrays, columns);
+        for (size_t c = 0; c < columns; ++c) {
+            zval column;
+            ZVAL_ARR(&column, arrays[c]);
+            take(first + c, &column);
+        }
     }
 }
