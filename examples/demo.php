@@ -64,6 +64,28 @@ printf("fed %d measurements (%s to %s UTC)\n", $updates, gmdate('Y-m-d H:i', $st
 check(rrd_tune($db, ['--heartbeat', 'temperature:900', '--maximum', 'requests:100000']), 'tune');
 echo "tuned: temperature heartbeat 900s, requests at most 100000/s\n";
 
+// Reading the day back: the stored five-minute rows, and an export of hourly figures
+// computed from them.
+$day = rrd_fetch($db, ['AVERAGE', '--start', $start, '--end', $start + 86400 - $step]);
+check(is_array($day), 'fetch');
+$temperatures = array_filter($day['data']['temperature'], fn ($v) => !is_nan($v));
+printf("fetched %d rows of %d data sources; temperature first %.2f, last %.2f, average %.2f\n",
+    count($day['data']['temperature']), count($day['data']), reset($temperatures), end($temperatures),
+    array_sum($temperatures) / count($temperatures));
+
+$hourly = rrd_xport(['--start', $start, '--end', $start + 86400, '--step', 3600,
+    "DEF:t=$db:temperature:AVERAGE", "DEF:r=$db:requests:AVERAGE", 'CDEF:rpm=r,60,*',
+    'XPORT:t:temperature', 'XPORT:rpm:requests per minute']);
+check(is_array($hourly), 'xport');
+foreach ($hourly['data'] as $column) {
+    $values = array_filter($column['data'], fn ($v) => !is_nan($v));
+    printf("exported %d hourly values of \"%s\": min %.1f, max %.1f, average %.1f\n", count($column['data']),
+        $column['legend'], min($values), max($values), array_sum($values) / count($values));
+}
+printf("first stored row %s, last update %s UTC\n", gmdate('H:i', rrd_first($db)), gmdate('H:i', rrd_last($db)));
+$last = rrd_lastupdate($db);
+printf("last values: %s\n", implode(', ', array_map(fn ($n, $v) => "$n=$v", $last['ds_navm'], $last['data'])));
+
 // Restore: the XML dump (made by the rrdtool program) becomes a new database file.
 $xml = "$dir/room.xml";
 $copy = "$dir/room-restored.rrd";
