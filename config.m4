@@ -25,11 +25,14 @@ if test "$PHP_RRD" != "no"; then
   RRD_SOURCES="rrd.cpp \
     module/arg_vector.cpp \
     module/library_error.cpp \
+    module/library_lifetime.cpp \
     functions/commands.cpp \
     functions/series.cpp \
     functions/fetch.cpp \
     functions/xport.cpp \
-    functions/time_points.cpp"
+    functions/time_points.cpp \
+    functions/graph.cpp \
+    functions/info.cpp"
 
   dnl Hidden visibility keeps get_module the only exported symbol.
   RRD_CXXFLAGS="$PHP_RRD_STDCXX -Wall -Wextra -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti"

@@ -2,6 +2,7 @@
 #include "functions/functions.h"
 #include "module/engine.h"
 #include "module/library_error.h"
+#include "module/library_lifetime.h"
 
 #define RRD_MODULE_VERSION "2.0.1"
 
@@ -44,9 +45,11 @@ ZEND_END_ARG_INFO()
 const zend_function_entry module_functions[] = {
     PHP_FE(rrd_update, arginfo_rrd_file_options)
     PHP_FE(rrd_create, arginfo_rrd_create)
+    PHP_FE(rrd_graph, arginfo_rrd_file_options)
     PHP_FE(rrd_error, arginfo_rrd_none)
     PHP_FE(rrd_fetch, arginfo_rrd_file_options)
     PHP_FE(rrd_first, arginfo_rrd_first)
+    PHP_FE(rrd_info, arginfo_rrd_file)
     PHP_FE(rrd_last, arginfo_rrd_file)
     PHP_FE(rrd_lastupdate, arginfo_rrd_file)
     PHP_FE(rrd_restore, arginfo_rrd_restore)
@@ -59,6 +62,7 @@ const zend_function_entry module_functions[] = {
 
 zend_result module_startup(int, int)
 {
+    library_keep_loaded();
     return SUCCESS;
 }
 

@@ -12,3 +12,5 @@ PHP_FUNCTION(rrd_xport);
 PHP_FUNCTION(rrd_first);
 PHP_FUNCTION(rrd_last);
 PHP_FUNCTION(rrd_lastupdate);
+PHP_FUNCTION(rrd_graph);
+PHP_FUNCTION(rrd_info);

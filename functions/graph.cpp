@@ -1,0 +1,59 @@
+// rrd_graph: draws an image and returns its size and the texts librrd computed for it.
+#include "functions/graph.h"
+#include "functions/functions.h"
+#include "module/arg_vector.h"
+#include "module/librrd_memory.h"
+
+void graph_result_to_array(zval *return_value, int width, int height, char **list)
+{
+    // The list is null-terminated: its length is where the walk stops.
+    librrd_list texts;
+    texts.list = list;
+    while (list != nullptr && list[texts.count] != nullptr) {
+        ++texts.count;
+    }
+    librrd_memory_guard(
+        [&] {
+            array_init_size(return_value, 3);
+            add_assoc_long_ex(return_value, "xsize", sizeof("xsize") - 1, width);
+            add_assoc_long_ex(return_value, "ysize", sizeof("ysize") - 1, height);
+            if (texts.list == nullptr) {
+                add_assoc_null_ex(return_value, "calcpr", sizeof("calcpr") - 1);
+                return;
+            }
+            zval calcpr;
+            array_init_size(&calcpr, static_cast<uint32_t>(texts.count));
+            for (size_t i = 0; i < texts.count; ++i) {
+                add_next_index_string(&calcpr, texts.list[i]);
+            }
+            add_assoc_zval_ex(return_value, "calcpr", sizeof("calcpr") - 1, &calcpr);
+        },
+        [&] { texts.release(); });
+}
+
+PHP_FUNCTION(rrd_graph)
+{
+    char *file;
+    size_t file_length;
+    zval *options;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "pa", &file, &file_length, &options) == FAILURE) {
+        RETURN_THROWS();
+    }
+    if (php_check_open_basedir(file)) {
+        RETURN_FALSE;
+    }
+
+    char **list = nullptr;
+    int width = 0;
+    int height = 0;
+    auto status = arg_vector_call("graph", file, options, [&](int argc, char **argv) {
+        double ymin = 0;
+        double ymax = 0;
+        return rrd_graph(argc, argv, &list, &width, &height, nullptr, &ymin, &ymax);
+    });
+    if (!status || *status == -1) {
+        // What a failing call leaves in the list is not ours to release.
+        RETURN_FALSE;
+    }
+    graph_result_to_array(return_value, width, height, list);
+}
