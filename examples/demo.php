@@ -86,6 +86,20 @@ printf("first stored row %s, last update %s UTC\n", gmdate('H:i', rrd_first($db)
 $last = rrd_lastupdate($db);
 printf("last values: %s\n", implode(', ', array_map(fn ($n, $v) => "$n=$v", $last['ds_navm'], $last['data'])));
 
+// A graph of the day: two lines, a legend, and the average computed by PRINT.
+$png = "$dir/room.png";
+$graph = rrd_graph($png, ['--start', $start, '--end', $start + 86400, '--width', 720, '--height', 200,
+    '--title', 'Room, ' . gmdate('Y-m-d', $start), '--vertical-label', '°C / requests per minute',
+    "DEF:t=$db:temperature:AVERAGE", "DEF:r=$db:requests:AVERAGE", 'CDEF:rpm=r,60,*,10,/',
+    'LINE2:t#d62728:temperature (°C)', 'LINE1:rpm#1f77b4:requests per minute / 10',
+    'PRINT:t:AVERAGE:%.2lf']);
+check(is_array($graph), 'graph');
+printf("drew %s: %dx%d pixels; PRINT says the day's average temperature was %s °C\n", $png,
+    $graph['xsize'], $graph['ysize'], $graph['calcpr'][0]);
+$info = rrd_info($db);
+printf("rrd_info: %d header entries, step %d, heartbeat of temperature %d s\n", count($info), $info['step'],
+    $info['ds[temperature].minimal_heartbeat']);
+
 // Restore: the XML dump (made by the rrdtool program) becomes a new database file.
 $xml = "$dir/room.xml";
 $copy = "$dir/room-restored.rrd";

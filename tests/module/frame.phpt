@@ -24,12 +24,14 @@ var_dump(str_contains($section, 'rrdtool library version => ' . rrd_version() . 
 --EXPECTF--
 bool(true)
 string(5) "2.0.1"
-rrd_update rrd_create rrd_error rrd_fetch rrd_first rrd_last rrd_lastupdate rrd_restore rrd_tune rrd_xport rrd_version
+rrd_update rrd_create rrd_graph rrd_error rrd_fetch rrd_first rrd_info rrd_last rrd_lastupdate rrd_restore rrd_tune rrd_xport rrd_version
 rrd_update($file, $options) required=2
 rrd_create($filename, $options) required=2
+rrd_graph($file, $options) required=2
 rrd_error() required=0
 rrd_fetch($file, $options) required=2
 rrd_first($file, [$raaindex]) required=1
+rrd_info($file) required=1
 rrd_last($file) required=1
 rrd_lastupdate($file) required=1
 rrd_restore($xml_file, $rrd_file, [$options]) required=2
