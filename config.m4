@@ -32,7 +32,11 @@ if test "$PHP_RRD" != "no"; then
     functions/xport.cpp \
     functions/time_points.cpp \
     functions/graph.cpp \
-    functions/info.cpp"
+    functions/info.cpp \
+    classes/storage.cpp \
+    classes/creator.cpp \
+    classes/graph.cpp \
+    classes/updater.cpp"
 
   dnl Hidden visibility keeps get_module the only exported symbol.
   RRD_CXXFLAGS="$PHP_RRD_STDCXX -Wall -Wextra -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti"

@@ -1,4 +1,5 @@
 // What the engine loads: the module descriptor, its function table and its hooks.
+#include "classes/storage.h"
 #include "functions/functions.h"
 #include "module/engine.h"
 #include "module/library_error.h"
@@ -63,6 +64,9 @@ const zend_function_entry module_functions[] = {
 zend_result module_startup(int, int)
 {
     library_keep_loaded();
+    register_graph_class();
+    register_creator_class();
+    register_updater_class();
     return SUCCESS;
 }
 

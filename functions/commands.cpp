@@ -1,6 +1,7 @@
 // The commands that write a database and report only whether they succeeded.
 #include "functions/functions.h"
 #include "module/arg_vector.h"
+#include "module/temporary_array.h"
 
 namespace {
 
@@ -28,15 +29,6 @@ void file_command(INTERNAL_FUNCTION_PARAMETERS, const char *word, librrd_command
     }
     RETURN_BOOL(command_run(word, file, options, command));
 }
-
-// Owns a PHP array for the length of one call.
-struct temporary_array {
-    zval value;
-    temporary_array() { array_init(&value); }
-    ~temporary_array() { zval_ptr_dtor(&value); }
-    temporary_array(const temporary_array &) = delete;
-    temporary_array &operator=(const temporary_array &) = delete;
-};
 
 } // namespace
 

@@ -1,5 +1,11 @@
 #include "module/library_error.h"
 
+void library_error_throw()
+{
+    zend_throw_exception(zend_ce_exception, rrd_get_error(), 0);
+    rrd_clear_error();
+}
+
 PHP_FUNCTION(rrd_error)
 {
     ZEND_PARSE_PARAMETERS_NONE();

@@ -12,5 +12,9 @@ inline void library_error_clear_pending()
     }
 }
 
+// A method's way of reporting a failed librrd call: the library's message becomes the
+// engine's base Exception (code 0), and is then cleared.
+void library_error_throw();
+
 PHP_FUNCTION(rrd_error);
 PHP_FUNCTION(rrd_version);

@@ -1,0 +1,171 @@
+// RRDCreator: a create command assembled piece by piece, run by save().
+#include "classes/storage.h"
+#include "module/arg_vector.h"
+#include "module/temporary_array.h"
+
+namespace {
+
+struct creator_object {
+    zend_string *path;
+    zend_string *start_time;
+    zval step;         // undefined, or a positive integer
+    zval data_sources; // undefined, or an array of "DS:..." strings
+    zval archives;     // undefined, or an array of "RRA:..." strings
+    zend_object std;
+
+    void release()
+    {
+        object_release_string(&path);
+        object_release_string(&start_time);
+        object_release_value(&step);
+        object_release_value(&data_sources);
+        object_release_value(&archives);
+    }
+};
+using creator_class = object_class<creator_object>;
+
+void throw_message(const char *message)
+{
+    zend_throw_exception(zend_ce_exception, message, 0);
+}
+
+// addDataSource and addArchive: prefix + description, appended to the list.
+void description_add(INTERNAL_FUNCTION_PARAMETERS, zval *list, const char *prefix)
+{
+    zend_string *description;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "S", &description) == FAILURE) {
+        RETURN_THROWS();
+    }
+    if (ZSTR_LEN(description) == 0) {
+        throw_message("description parameter cannot be empty string");
+        RETURN_THROWS();
+    }
+    if (Z_TYPE_P(list) != IS_ARRAY) {
+        array_init(list);
+    }
+    add_next_index_str(
+        list, zend_string_concat2(prefix, strlen(prefix), ZSTR_VAL(description), ZSTR_LEN(description)));
+}
+
+void list_append(zval *arguments, zval *list)
+{
+    if (Z_TYPE_P(list) != IS_ARRAY) {
+        return;
+    }
+    zval *entry;
+    ZEND_HASH_FOREACH_VAL(Z_ARRVAL_P(list), entry) {
+        Z_TRY_ADDREF_P(entry);
+        add_next_index_zval(arguments, entry);
+    }
+    ZEND_HASH_FOREACH_END();
+}
+
+PHP_METHOD(RRDCreator, __construct)
+{
+    char *path;
+    size_t path_length;
+    zend_string *start_time = nullptr;
+    zend_long step = 0;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p|Sl", &path, &path_length, &start_time, &step) == FAILURE) {
+        RETURN_THROWS();
+    }
+    // Every test before any store: a throwing constructor changes nothing.
+    if (path_length == 0) {
+        throw_message("path for rrd file cannot be empty string");
+        RETURN_THROWS();
+    }
+    if (ZEND_NUM_ARGS() >= 2 && ZSTR_LEN(start_time) == 0) {
+        throw_message("startTime cannot be empty string");
+        RETURN_THROWS();
+    }
+    if (ZEND_NUM_ARGS() >= 3 && step <= 0) {
+        throw_message("step parameter must be greater then 0");
+        RETURN_THROWS();
+    }
+    creator_object *creator = object_from_this<creator_object>(ZEND_THIS);
+    object_store_string(&creator->path, path, path_length);
+    if (ZEND_NUM_ARGS() >= 2) {
+        object_store_string(&creator->start_time, ZSTR_VAL(start_time), ZSTR_LEN(start_time));
+    }
+    if (ZEND_NUM_ARGS() >= 3) {
+        ZVAL_LONG(&creator->step, step);
+    }
+}
+
+PHP_METHOD(RRDCreator, save)
+{
+    ZEND_PARSE_PARAMETERS_NONE();
+    creator_object *creator = object_from_this<creator_object>(ZEND_THIS);
+    const char *path = object_path(creator->path, ZEND_THIS);
+    if (path == nullptr) {
+        RETURN_THROWS();
+    }
+    if (php_check_open_basedir(path)) {
+        RETURN_FALSE;
+    }
+
+    temporary_array arguments;
+    if (creator->start_time != nullptr) {
+        add_next_index_str(&arguments.value,
+                           zend_string_concat2("--start=", sizeof("--start=") - 1,
+                                               ZSTR_VAL(creator->start_time), ZSTR_LEN(creator->start_time)));
+    }
+    if (Z_TYPE(creator->step) == IS_LONG) {
+        add_next_index_str(&arguments.value,
+                           zend_strpprintf(0, "--step=" ZEND_LONG_FMT, Z_LVAL(creator->step)));
+    }
+    list_append(&arguments.value, &creator->data_sources);
+    list_append(&arguments.value, &creator->archives);
+
+    auto result = arg_vector_call("create", path, &arguments.value, rrd_create);
+    if (!result) {
+        RETURN_FALSE;
+    }
+    if (*result == -1) {
+        library_error_throw();
+        RETURN_THROWS();
+    }
+    RETURN_TRUE;
+}
+
+PHP_METHOD(RRDCreator, addDataSource)
+{
+    description_add(INTERNAL_FUNCTION_PARAM_PASSTHRU,
+                    &object_from_this<creator_object>(ZEND_THIS)->data_sources, "DS:");
+}
+
+PHP_METHOD(RRDCreator, addArchive)
+{
+    description_add(INTERNAL_FUNCTION_PARAM_PASSTHRU, &object_from_this<creator_object>(ZEND_THIS)->archives,
+                    "RRA:");
+}
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_creator_construct, 0, 0, 1)
+    ZEND_ARG_INFO(0, path)
+    ZEND_ARG_INFO(0, startTime)
+    ZEND_ARG_INFO(0, step)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_creator_description, 0, 0, 1)
+    ZEND_ARG_INFO(0, description)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_creator_none, 0, 0, 0)
+ZEND_END_ARG_INFO()
+
+// clang-format off
+const zend_function_entry creator_methods[] = {
+    PHP_ME(RRDCreator, __construct, arginfo_creator_construct, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDCreator, save, arginfo_creator_none, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDCreator, addDataSource, arginfo_creator_description, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDCreator, addArchive, arginfo_creator_description, ZEND_ACC_PUBLIC)
+    PHP_FE_END
+};
+// clang-format on
+
+} // namespace
+
+void register_creator_class()
+{
+    creator_class::register_class("RRDCreator", creator_methods);
+}

@@ -1,0 +1,196 @@
+// RRDGraph: graph options kept as key/value pairs, drawn by save() or saveVerbose().
+#include "classes/storage.h"
+#include "functions/graph.h"
+#include "functions/info.h"
+#include "module/arg_vector.h"
+#include "module/librrd_memory.h"
+#include "module/temporary_array.h"
+
+namespace {
+
+struct graph_object {
+    zend_string *path;
+    zval options; // undefined, or an array that this object alone owns
+    zend_object std;
+
+    void release()
+    {
+        object_release_string(&path);
+        object_release_value(&options);
+    }
+};
+using graph_class = object_class<graph_object>;
+
+// The checks save() and saveVerbose() share; the path, or null when the call must stop
+// (an exception thrown, or false set for a refused path).
+const char *graph_ready(graph_object *graph, zval *object, zval *return_value)
+{
+    if (Z_TYPE(graph->options) != IS_ARRAY) {
+        zend_throw_exception(zend_ce_exception, "options aren't correctly set", 0);
+        return nullptr;
+    }
+    const char *path = object_path(graph->path, object);
+    if (path != nullptr && php_check_open_basedir(path)) {
+        RETVAL_FALSE;
+        return nullptr;
+    }
+    return path;
+}
+
+// The stored options as arguments: "key=value" under a string key, the value alone under
+// an integer key. Values are converted to strings in place: the array is the object's own.
+// False when a conversion threw.
+bool graph_options_to_arguments(graph_object *graph, zval *arguments)
+{
+    // Held for the walk: a __toString may replace the options meanwhile.
+    zend_array *options = Z_ARRVAL(graph->options);
+    GC_ADDREF(options);
+    bool converted = true;
+    zend_string *key;
+    zval *value;
+    ZEND_HASH_FOREACH_STR_KEY_VAL(options, key, value) {
+        if (Z_TYPE_P(value) != IS_STRING) {
+            convert_to_string(value);
+            if (EG(exception)) {
+                converted = false;
+                break;
+            }
+        }
+        if (key != nullptr) {
+            add_next_index_str(arguments, zend_string_concat3(ZSTR_VAL(key), ZSTR_LEN(key), "=", 1,
+                                                              Z_STRVAL_P(value), Z_STRLEN_P(value)));
+        } else {
+            add_next_index_str(arguments, zend_string_copy(Z_STR_P(value)));
+        }
+    }
+    ZEND_HASH_FOREACH_END();
+    zend_array_release(options);
+    return converted;
+}
+
+// Builds the vector for command and runs call on it, as the argument-vector protocol says.
+template <typename Call>
+auto graph_run(graph_object *graph, const char *path, const char *command, Call &&call)
+    -> std::optional<decltype(call(0, static_cast<char **>(nullptr)))>
+{
+    temporary_array arguments;
+    if (!graph_options_to_arguments(graph, &arguments.value)) {
+        return std::nullopt;
+    }
+    return arg_vector_call(command, path, &arguments.value, call);
+}
+
+PHP_METHOD(RRDGraph, __construct)
+{
+    char *path;
+    size_t path_length;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p", &path, &path_length) == FAILURE) {
+        RETURN_THROWS();
+    }
+    object_store_string(&object_from_this<graph_object>(ZEND_THIS)->path, path, path_length);
+}
+
+PHP_METHOD(RRDGraph, setOptions)
+{
+    zval *options;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "a", &options) == FAILURE) {
+        RETURN_THROWS();
+    }
+    // A copy that nothing else refers to: references are resolved, so converting a value
+    // in place never reaches the script's variables.
+    zval copy;
+    array_init_size(&copy, zend_hash_num_elements(Z_ARRVAL_P(options)));
+    zend_string *key;
+    zend_ulong index;
+    zval *value;
+    ZEND_HASH_FOREACH_KEY_VAL(Z_ARRVAL_P(options), index, key, value) {
+        ZVAL_DEREF(value);
+        Z_TRY_ADDREF_P(value);
+        if (key != nullptr) {
+            zend_hash_add_new(Z_ARRVAL(copy), key, value);
+        } else {
+            zend_hash_index_add_new(Z_ARRVAL(copy), index, value);
+        }
+    }
+    ZEND_HASH_FOREACH_END();
+    graph_object *graph = object_from_this<graph_object>(ZEND_THIS);
+    object_release_value(&graph->options);
+    ZVAL_COPY_VALUE(&graph->options, &copy);
+}
+
+PHP_METHOD(RRDGraph, save)
+{
+    ZEND_PARSE_PARAMETERS_NONE();
+    graph_object *graph = object_from_this<graph_object>(ZEND_THIS);
+    const char *path = graph_ready(graph, ZEND_THIS, return_value);
+    if (path == nullptr) {
+        return;
+    }
+    char **list = nullptr;
+    int width = 0;
+    int height = 0;
+    auto result = graph_run(graph, path, "graph", [&](int argc, char **argv) {
+        double ymin = 0;
+        double ymax = 0;
+        return rrd_graph(argc, argv, &list, &width, &height, nullptr, &ymin, &ymax);
+    });
+    if (!result) {
+        RETURN_FALSE;
+    }
+    if (*result == -1) {
+        library_error_throw();
+        RETURN_THROWS();
+    }
+    graph_result_to_array(return_value, width, height, list);
+}
+
+PHP_METHOD(RRDGraph, saveVerbose)
+{
+    ZEND_PARSE_PARAMETERS_NONE();
+    graph_object *graph = object_from_this<graph_object>(ZEND_THIS);
+    const char *path = graph_ready(graph, ZEND_THIS, return_value);
+    if (path == nullptr) {
+        return;
+    }
+    auto result = graph_run(graph, path, "graphv",
+                            [](int argc, char **argv) { return info_list_ptr(rrd_graph_v(argc, argv)); });
+    if (!result) {
+        RETURN_FALSE;
+    }
+    if (!*result) {
+        library_error_throw();
+        RETURN_THROWS();
+    }
+    array_init(return_value);
+    info_list_ptr &list = *result;
+    rrd_info_t *nodes = list.get();
+    librrd_memory_guard([&] { info_list_to_array(nodes, return_value); }, [&] { list.reset(); });
+}
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_graph_construct, 0, 0, 1)
+    ZEND_ARG_INFO(0, path)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_graph_options, 0, 0, 1)
+    ZEND_ARG_INFO(0, options)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_graph_none, 0, 0, 0)
+ZEND_END_ARG_INFO()
+
+// clang-format off
+const zend_function_entry graph_methods[] = {
+    PHP_ME(RRDGraph, __construct, arginfo_graph_construct, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDGraph, save, arginfo_graph_none, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDGraph, saveVerbose, arginfo_graph_none, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDGraph, setOptions, arginfo_graph_options, ZEND_ACC_PUBLIC)
+    PHP_FE_END
+};
+// clang-format on
+
+} // namespace
+
+void register_graph_class()
+{
+    graph_class::register_class("RRDGraph", graph_methods);
+}

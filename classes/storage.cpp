@@ -1,0 +1,18 @@
+#include "classes/storage.h"
+
+const char *object_path(zend_string *path, zval *object)
+{
+    if (path == nullptr) {
+        zend_throw_exception_ex(zend_ce_exception, 0, "%s has no path: its constructor was not called",
+                                ZSTR_VAL(Z_OBJCE_P(object)->name));
+        return nullptr;
+    }
+    return ZSTR_VAL(path);
+}
+
+void object_store_string(zend_string **field, const char *text, size_t length)
+{
+    zend_string *copy = zend_string_init(text, length, 0);
+    object_release_string(field);
+    *field = copy;
+}

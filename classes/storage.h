@@ -1,0 +1,80 @@
+// What the three classes share: records that embed the engine object last, their create
+// and free hooks, handler tables without cloning, and registration.
+#pragma once
+
+#include "module/engine.h"
+
+// Record is a plain struct whose last field is `zend_object std`, with a release() that
+// frees its own fields.
+template <typename Record> Record *object_from_std(zend_object *object)
+{
+    return reinterpret_cast<Record *>(reinterpret_cast<char *>(object) - XtOffsetOf(Record, std));
+}
+
+template <typename Record> Record *object_from_this(zval *object)
+{
+    return object_from_std<Record>(Z_OBJ_P(object));
+}
+
+template <typename Record> struct object_class {
+    static zend_class_entry *entry;
+    static zend_object_handlers handlers;
+
+    static zend_object *create(zend_class_entry *ce)
+    {
+        // Zero-filled: null strings and undefined values; sized for a subclass's properties.
+        auto *record = static_cast<Record *>(ecalloc(1, sizeof(Record) + zend_object_properties_size(ce)));
+        zend_object_std_init(&record->std, ce);
+        object_properties_init(&record->std, ce);
+        record->std.handlers = &handlers;
+        return &record->std;
+    }
+
+    static void free(zend_object *object)
+    {
+        object_from_std<Record>(object)->release();
+        zend_object_std_dtor(object);
+    }
+
+    static void register_class(const char *name, const zend_function_entry *methods)
+    {
+        zend_class_entry ce;
+        INIT_CLASS_ENTRY_EX(ce, name, strlen(name), methods);
+        ce.create_object = create;
+        // The state lives in the record, which serialisation cannot carry.
+        ce.ce_flags |= ZEND_ACC_NOT_SERIALIZABLE;
+        entry = zend_register_internal_class(&ce);
+        memcpy(&handlers, zend_get_std_object_handlers(), sizeof handlers);
+        handlers.offset = XtOffsetOf(Record, std);
+        handlers.free_obj = free;
+        handlers.clone_obj = nullptr;
+    }
+};
+
+template <typename Record> zend_class_entry *object_class<Record>::entry = nullptr;
+template <typename Record> zend_object_handlers object_class<Record>::handlers;
+
+// The stored path of an instance, or null after throwing when its constructor never ran
+// (a subclass that skipped it, an instance made without a constructor).
+const char *object_path(zend_string *path, zval *object);
+
+// Replaces a stored string with a request-allocated copy of text.
+void object_store_string(zend_string **field, const char *text, size_t length);
+
+inline void object_release_string(zend_string **field)
+{
+    if (*field != nullptr) {
+        zend_string_release(*field);
+        *field = nullptr;
+    }
+}
+
+inline void object_release_value(zval *field)
+{
+    zval_ptr_dtor(field);
+    ZVAL_UNDEF(field);
+}
+
+void register_graph_class();
+void register_creator_class();
+void register_updater_class();

@@ -1,0 +1,145 @@
+// RRDUpdater: one set of measurements by data source name per update() call.
+#include "classes/storage.h"
+#include "module/arg_vector.h"
+#include "module/temporary_array.h"
+
+extern "C" {
+#include "zend_smart_str.h"
+}
+
+namespace {
+
+struct updater_object {
+    zend_string *path;
+    zend_object std;
+
+    void release() { object_release_string(&path); }
+};
+using updater_class = object_class<updater_object>;
+
+// Owns the two texts of one update.
+struct update_texts {
+    smart_str template_text = {};
+    smart_str values_text = {};
+
+    update_texts() = default;
+    update_texts(const update_texts &) = delete;
+    update_texts &operator=(const update_texts &) = delete;
+    ~update_texts()
+    {
+        smart_str_free(&template_text);
+        smart_str_free(&values_text);
+    }
+};
+
+// "--template=name:name..." and "time:value:value..." in the array's order. An integer
+// key names the data source of that decimal name (PHP keeps a key such as "42" as an
+// integer). False when converting a value threw.
+bool update_texts_build(update_texts &texts, HashTable *values, const char *time, size_t time_length)
+{
+    smart_str_appendl(&texts.template_text, "--template=", sizeof("--template=") - 1);
+    smart_str_appendl(&texts.values_text, time, time_length);
+    bool first = true;
+    zend_string *key;
+    zend_ulong index;
+    zval *value;
+    ZEND_HASH_FOREACH_KEY_VAL(values, index, key, value) {
+        if (!first) {
+            smart_str_appendc(&texts.template_text, ':');
+        }
+        first = false;
+        if (key != nullptr) {
+            smart_str_append(&texts.template_text, key);
+        } else {
+            smart_str_append_long(&texts.template_text, static_cast<zend_long>(index));
+        }
+        smart_str_appendc(&texts.values_text, ':');
+        // The conversion works on a copy: the caller's array and its references stay as they are.
+        zend_string *text = zval_get_string(value);
+        smart_str_append(&texts.values_text, text);
+        zend_string_release(text);
+        if (EG(exception)) {
+            return false;
+        }
+    }
+    ZEND_HASH_FOREACH_END();
+    smart_str_0(&texts.template_text);
+    smart_str_0(&texts.values_text);
+    return true;
+}
+
+PHP_METHOD(RRDUpdater, __construct)
+{
+    char *path;
+    size_t path_length;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p", &path, &path_length) == FAILURE) {
+        RETURN_THROWS();
+    }
+    object_store_string(&object_from_this<updater_object>(ZEND_THIS)->path, path, path_length);
+}
+
+PHP_METHOD(RRDUpdater, update)
+{
+    zval *values;
+    char *time = const_cast<char *>("N");
+    size_t time_length = 1;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "a|s", &values, &time, &time_length) == FAILURE) {
+        RETURN_THROWS();
+    }
+    if (zend_hash_num_elements(Z_ARRVAL_P(values)) == 0) {
+        RETURN_TRUE;
+    }
+    const char *path = object_path(object_from_this<updater_object>(ZEND_THIS)->path, ZEND_THIS);
+    if (path == nullptr) {
+        RETURN_THROWS();
+    }
+    if (php_check_open_basedir(path)) {
+        RETURN_FALSE;
+    }
+    if (ZEND_NUM_ARGS() >= 2 && time_length == 0) {
+        zend_throw_exception(zend_ce_exception, "time cannot be empty string", 0);
+        RETURN_THROWS();
+    }
+
+    update_texts texts;
+    if (!update_texts_build(texts, Z_ARRVAL_P(values), time, time_length)) {
+        RETURN_THROWS();
+    }
+    temporary_array arguments;
+    add_next_index_str(&arguments.value, smart_str_extract(&texts.template_text));
+    add_next_index_str(&arguments.value, smart_str_extract(&texts.values_text));
+
+    auto result = arg_vector_call("update", path, &arguments.value, rrd_update);
+    if (!result) {
+        RETURN_FALSE;
+    }
+    if (*result == -1) {
+        library_error_throw();
+        RETURN_THROWS();
+    }
+    RETURN_TRUE;
+}
+
+ZEND_BEGIN_ARG_INFO(arginfo_updater_construct, 0)
+    ZEND_ARG_INFO(0, path)
+ZEND_END_ARG_INFO()
+
+ZEND_BEGIN_ARG_INFO_EX(arginfo_updater_update, 0, 0, 1)
+    ZEND_ARG_INFO(0, values)
+    ZEND_ARG_INFO(0, time)
+ZEND_END_ARG_INFO()
+
+// clang-format off
+const zend_function_entry updater_methods[] = {
+    PHP_ME(RRDUpdater, __construct, arginfo_updater_construct, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDUpdater, update, arginfo_updater_update, ZEND_ACC_PUBLIC)
+    PHP_FE_END
+};
+// clang-format on
+
+} // namespace
+
+void register_updater_class()
+{
+    updater_class::register_class("RRDUpdater", updater_methods);
+}
