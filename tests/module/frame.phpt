@@ -20,6 +20,7 @@ ob_start();
 $section = ob_get_clean();
 echo $section;
 var_dump(str_contains($section, 'rrdtool library version => ' . rrd_version() . "\n"));
+var_dump(class_exists('RRDGraph', false), class_exists('RRDCreator', false), class_exists('RRDUpdater', false));
 ?>
 --EXPECTF--
 bool(true)
@@ -44,4 +45,7 @@ rrd
 rrd tool module => enabled
 rrd tool module version => 2.0.1
 rrdtool library version => %s
+bool(true)
+bool(true)
+bool(true)
 bool(true)
