@@ -24,40 +24,41 @@ function check(bool $ok, string $what): void
 echo "rrd extension ", phpversion('rrd'), " on librrd ", rrd_version(), "\n";
 
 // One temperature and one request counter, five-minute steps; a day of detail and a
-// week of hourly averages and maxima.
-check(rrd_create($db, [
-    '--start', $start - $step, '--step', $step,
-    'DS:temperature:GAUGE:600:-50:100',
-    'DS:requests:COUNTER:600:0:U',
-    'RRA:AVERAGE:0.5:1:288',
-    'RRA:AVERAGE:0.5:12:168',
-    'RRA:MAX:0.5:12:168',
-]), 'create');
-echo "created $db: 2 data sources, 3 archives, step {$step}s\n";
+// week of hourly averages and maxima. Built piece by piece with RRDCreator.
+$creator = new RRDCreator($db, (string) ($start - $step), $step);
+$creator->addDataSource('temperature:GAUGE:600:-50:100');
+$creator->addDataSource('requests:COUNTER:600:0:U');
+$creator->addArchive('AVERAGE:0.5:1:288');
+$creator->addArchive('AVERAGE:0.5:12:168');
+$creator->addArchive('MAX:0.5:12:168');
+$creator->save();
+echo "created $db with RRDCreator: 2 data sources, 3 archives, step {$step}s\n";
 
 // A simulated day: a temperature curve with a little noise and a counter that grows
-// faster during office hours. Updates go in batches, as a collector would send them.
+// faster during office hours. The morning goes in batches through rrd_update, as a
+// collector would send them; the rest one measurement at a time through RRDUpdater.
 mt_srand(42);
 $requests = 0;
 $batch = [];
 $updates = 0;
+$updater = new RRDUpdater($db);
 for ($t = $start; $t < $start + 86400; $t += $step) {
     $hour = ($t - $start) / 3600;
     $temperature = 20 + 4 * sin(($hour - 9) / 24 * 2 * M_PI) + mt_rand(-50, 50) / 100;
     $requests += ($hour >= 8 && $hour < 18 ? 900 : 120) + mt_rand(0, 60);
-    $batch[] = sprintf('%d:%.2f:%d', $t, $temperature, $requests);
-    if (count($batch) === 48) {
-        check(rrd_update($db, $batch), 'update');
-        $updates += count($batch);
-        $batch = [];
+    if ($hour < 12) {
+        $batch[] = sprintf('%d:%.2f:%d', $t, $temperature, $requests);
+        if (count($batch) === 48) {
+            check(rrd_update($db, $batch), 'update');
+            $batch = [];
+        }
+    } else {
+        $updater->update(['requests' => $requests, 'temperature' => round($temperature, 2)], (string) $t);
     }
+    $updates++;
 }
-if ($batch) {
-    check(rrd_update($db, $batch), 'update');
-    $updates += count($batch);
-}
-printf("fed %d measurements (%s to %s UTC)\n", $updates, gmdate('Y-m-d H:i', $start),
-    gmdate('Y-m-d H:i', $start + 86400 - $step));
+printf("fed %d measurements (%s to %s UTC): the morning with rrd_update, the afternoon with RRDUpdater\n",
+    $updates, gmdate('Y-m-d H:i', $start), gmdate('Y-m-d H:i', $start + 86400 - $step));
 
 // Tuning: a longer heartbeat tolerates a collector that misses a beat; the counter gets
 // a ceiling against wrap-around spikes.
@@ -96,6 +97,16 @@ $graph = rrd_graph($png, ['--start', $start, '--end', $start + 86400, '--width',
 check(is_array($graph), 'graph');
 printf("drew %s: %dx%d pixels; PRINT says the day's average temperature was %s °C\n", $png,
     $graph['xsize'], $graph['ysize'], $graph['calcpr'][0]);
+// The same day once more through RRDGraph: key/value options, drawn to memory (the path
+// "-") as a page would serve it, and then written out.
+$graph = new RRDGraph('-');
+$graph->setOptions(['--start' => $start, '--end' => $start + 86400, '--width' => 720, '--height' => 160,
+    '--title' => 'Requests per minute', "DEF:r=$db:requests:AVERAGE", 'CDEF:rpm=r,60,*',
+    'AREA:rpm#2ca02c:requests per minute', 'GPRINT:rpm:MAX:peak %.0lf']);
+$verbose = $graph->saveVerbose();
+file_put_contents("$dir/requests.png", $verbose['image']);
+printf("drew %s/requests.png with RRDGraph: %d bytes of PNG made in memory, %dx%d pixels\n", $dir,
+    strlen($verbose['image']), $verbose['image_width'], $verbose['image_height']);
 $info = rrd_info($db);
 printf("rrd_info: %d header entries, step %d, heartbeat of temperature %d s\n", count($info), $info['step'],
     $info['ds[temperature].minimal_heartbeat']);
@@ -108,7 +119,13 @@ check($status === 0, 'rrdtool dump');
 check(rrd_restore($xml, $copy, ['--force-overwrite']), 'restore');
 printf("restored %s from a %d-byte XML dump\n", $copy, filesize($xml));
 
-// A deliberate failure: a time before the last update is refused, and librrd says why.
+// A deliberate failure: a time before the last update is refused, and librrd says why;
+// the classes throw the same message.
 $ok = rrd_update($db, [($start + 60) . ':21:1']);
 printf("an update back in time returns %s; rrd_error() says: %s\n", var_export($ok, true), rrd_error());
 printf("after reading it, rrd_error() returns %s\n", var_export(rrd_error(), true));
+try {
+    $updater->update(['temperature' => 21], (string) ($start + 60));
+} catch (Exception $e) {
+    printf("RRDUpdater throws instead: %s\n", $e->getMessage());
+}
