@@ -26,6 +26,7 @@ if test "$PHP_RRD" != "no"; then
     module/arg_vector.cpp \
     module/library_error.cpp \
     module/library_lifetime.cpp \
+    module/named_files.cpp \
     functions/commands.cpp \
     functions/series.cpp \
     functions/fetch.cpp \

@@ -7,6 +7,7 @@
 
 #include "module/engine.h"
 #include "module/library_error.h"
+#include "module/named_files.h"
 
 struct arg_vector {
     int argc;
@@ -24,10 +25,10 @@ struct arg_vector_deleter {
 };
 using arg_vector_ptr = std::unique_ptr<arg_vector, arg_vector_deleter>;
 
-// Builds the vector, clears a pending library error and hands librrd the vector from
-// slot 1 on; releases the vector on every path. Empty when no vector could be built: then
-// the warning has been raised, or a conversion's exception is pending, and librrd was
-// not called.
+// Builds the vector, checks the files its options name against open_basedir, clears a
+// pending library error and hands librrd the vector from slot 1 on; releases the vector
+// on every path. Empty when librrd was not called: no vector could be built (the warning
+// has been raised, or a conversion's exception is pending) or a named file was refused.
 template <typename Call>
 auto arg_vector_call(const char *command, const char *file, zval *options, Call &&call)
     -> std::optional<decltype(call(0, static_cast<char **>(nullptr)))>
@@ -37,6 +38,9 @@ auto arg_vector_call(const char *command, const char *file, zval *options, Call 
         if (!EG(exception)) {
             zend_error(E_WARNING, "cannot allocate arguments options");
         }
+        return std::nullopt;
+    }
+    if (!named_files_allowed(command, vector->argc - 1, vector->argv + 1)) {
         return std::nullopt;
     }
     library_error_clear_pending();

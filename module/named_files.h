@@ -1,0 +1,7 @@
+// open_basedir for the RRD files that options name: the DEF files of graph and export
+// scripts, and the source and template files of create.
+#pragma once
+
+// True unless open_basedir is in force and refuses a file that librrd would read for
+// this command (the engine's check warns about it). Without open_basedir nothing is parsed.
+bool named_files_allowed(const char *command, int argc, char **argv);
