@@ -27,6 +27,7 @@ if test "$PHP_RRD" != "no"; then
     module/library_error.cpp \
     module/library_lifetime.cpp \
     module/named_files.cpp \
+    module/paths.cpp \
     functions/commands.cpp \
     functions/series.cpp \
     functions/fetch.cpp \
@@ -42,6 +43,8 @@ if test "$PHP_RRD" != "no"; then
   dnl Hidden visibility keeps get_module the only exported symbol.
   RRD_CXXFLAGS="$PHP_RRD_STDCXX -Wall -Wextra -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti"
   PHP_NEW_EXTENSION(rrd, $RRD_SOURCES, $ext_shared, , $RRD_CXXFLAGS, cxx)
+  dnl get_module alone is exported, template instantiations of the C++ library included.
+  RRD_SHARED_LIBADD="$RRD_SHARED_LIBADD -Wl,--version-script=$ext_srcdir/rrd.ver"
   PHP_ADD_BUILD_DIR($ext_builddir/module)
   PHP_ADD_BUILD_DIR($ext_builddir/functions)
   PHP_ADD_BUILD_DIR($ext_builddir/classes)

@@ -1,5 +1,6 @@
 // RRDCreator: a create command assembled piece by piece, run by save().
 #include "classes/storage.h"
+#include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
 
@@ -100,7 +101,7 @@ PHP_METHOD(RRDCreator, save)
     if (path == nullptr) {
         RETURN_THROWS();
     }
-    if (php_check_open_basedir(path)) {
+    if (!librrd_path_allowed(path)) {
         RETURN_FALSE;
     }
 

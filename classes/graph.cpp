@@ -1,5 +1,6 @@
 // RRDGraph: graph options kept as key/value pairs, drawn by save() or saveVerbose().
 #include "classes/storage.h"
+#include "module/paths.h"
 #include "functions/graph.h"
 #include "functions/info.h"
 #include "module/arg_vector.h"
@@ -30,7 +31,7 @@ const char *graph_ready(graph_object *graph, zval *object, zval *return_value)
         return nullptr;
     }
     const char *path = object_path(graph->path, object);
-    if (path != nullptr && php_check_open_basedir(path)) {
+    if (path != nullptr && !librrd_path_allowed(path)) {
         RETVAL_FALSE;
         return nullptr;
     }

@@ -1,5 +1,6 @@
 // RRDUpdater: one set of measurements by data source name per update() call.
 #include "classes/storage.h"
+#include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
 
@@ -93,7 +94,7 @@ PHP_METHOD(RRDUpdater, update)
     if (path == nullptr) {
         RETURN_THROWS();
     }
-    if (php_check_open_basedir(path)) {
+    if (!librrd_path_allowed(path)) {
         RETURN_FALSE;
     }
     if (ZEND_NUM_ARGS() >= 2 && time_length == 0) {

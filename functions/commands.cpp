@@ -1,5 +1,6 @@
 // The commands that write a database and report only whether they succeeded.
 #include "functions/functions.h"
+#include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
 
@@ -24,7 +25,7 @@ void file_command(INTERNAL_FUNCTION_PARAMETERS, const char *word, librrd_command
     if (zend_parse_parameters(ZEND_NUM_ARGS(), "pa", &file, &file_length, &options) == FAILURE) {
         RETURN_THROWS();
     }
-    if (php_check_open_basedir(file)) {
+    if (!librrd_path_allowed(file)) {
         RETURN_FALSE;
     }
     RETURN_BOOL(command_run(word, file, options, command));
@@ -55,7 +56,7 @@ PHP_FUNCTION(rrd_tune)
         zend_error(E_WARNING, "options array mustn't be empty");
         RETURN_FALSE;
     }
-    if (php_check_open_basedir(file)) {
+    if (!librrd_path_allowed(file)) {
         RETURN_FALSE;
     }
     RETURN_BOOL(command_run("tune", file, options, rrd_tune));
@@ -72,7 +73,7 @@ PHP_FUNCTION(rrd_restore)
                               &rrd_file_length, &options) == FAILURE) {
         RETURN_THROWS();
     }
-    if (php_check_open_basedir(xml_file) || php_check_open_basedir(rrd_file)) {
+    if (!librrd_path_allowed(xml_file) || !librrd_path_allowed(rrd_file)) {
         RETURN_FALSE;
     }
 

@@ -1,5 +1,6 @@
 // rrd_fetch: a file's stored series, one array per data source mapping timestamps to values.
 #include "functions/functions.h"
+#include "module/paths.h"
 #include "functions/series.h"
 #include "module/arg_vector.h"
 #include "module/librrd_memory.h"
@@ -56,7 +57,7 @@ PHP_FUNCTION(rrd_fetch)
     if (zend_parse_parameters(ZEND_NUM_ARGS(), "pa", &file, &file_length, &options) == FAILURE) {
         RETURN_THROWS();
     }
-    if (php_check_open_basedir(file)) {
+    if (!librrd_path_allowed(file)) {
         RETURN_FALSE;
     }
 

@@ -1,5 +1,6 @@
 // rrd_graph: draws an image and returns its size and the texts librrd computed for it.
 #include "functions/graph.h"
+#include "module/paths.h"
 #include "functions/functions.h"
 #include "module/arg_vector.h"
 #include "module/librrd_memory.h"
@@ -39,7 +40,7 @@ PHP_FUNCTION(rrd_graph)
     if (zend_parse_parameters(ZEND_NUM_ARGS(), "pa", &file, &file_length, &options) == FAILURE) {
         RETURN_THROWS();
     }
-    if (php_check_open_basedir(file)) {
+    if (!librrd_path_allowed(file)) {
         RETURN_FALSE;
     }
 

@@ -1,5 +1,6 @@
 // rrd_info: a file's header information as a flat array.
 #include "functions/info.h"
+#include "module/paths.h"
 #include "functions/functions.h"
 #include "module/librrd_memory.h"
 
@@ -39,7 +40,7 @@ PHP_FUNCTION(rrd_info)
     if (zend_parse_parameters(ZEND_NUM_ARGS(), "p", &file, &file_length) == FAILURE) {
         RETURN_THROWS();
     }
-    if (php_check_open_basedir(file)) {
+    if (!librrd_path_allowed(file)) {
         RETURN_FALSE;
     }
     // A fixed vector of copies; unlike the other commands, a pending library error is left

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "functions/functions.h"
+#include "module/paths.h"
 #include "module/librrd_memory.h"
 #include "module/library_error.h"
 
@@ -14,7 +15,7 @@ bool time_point_file(INTERNAL_FUNCTION_PARAMETERS, char **file, size_t *file_len
     if (zend_parse_parameters(ZEND_NUM_ARGS(), "p", file, file_length) == FAILURE) {
         return false;
     }
-    if (php_check_open_basedir(*file)) {
+    if (!librrd_path_allowed(*file)) {
         RETVAL_FALSE;
         return false;
     }
@@ -58,7 +59,7 @@ PHP_FUNCTION(rrd_first)
             const_cast<char *>("invalid rraindex number, rraindex must be between 0 and 2147483647"));
         RETURN_FALSE;
     }
-    if (php_check_open_basedir(file)) {
+    if (!librrd_path_allowed(file)) {
         RETURN_FALSE;
     }
     library_error_clear_pending();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "module/engine.h"
+#include "module/paths.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ const std::string *def_file(std::vector<field> &fields)
 
 bool file_allowed(const std::string &file)
 {
-    return php_check_open_basedir(file.c_str()) == 0;
+    return librrd_path_allowed(file.c_str());
 }
 
 // One element of a graph or export script: when it is a DEF, its file is checked, and

@@ -81,7 +81,7 @@ if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
         rm -rf "$zts_dir"
         mkdir -p "$zts_dir"
         # Sources only: the subfolders also hold the other build's objects.
-        (cd "$root" && find config.m4 rrd.cpp module functions classes -type f \( -name '*.m4' -o -name '*.cpp' -o -name '*.h' \) \
+        (cd "$root" && find config.m4 rrd.ver rrd.cpp module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' \) \
             -exec cp --parents {} "$zts_dir/" \;)
         check "zts: build against the debug ZTS engine, no warnings" \
             build_module "$zts_dir" "$prefix/bin/phpize" "$prefix/bin/php-config"

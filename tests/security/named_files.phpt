@@ -26,12 +26,13 @@ $xport = fn ($file) => rrd_xport(array_merge($window, [$def($file), 'XPORT:v']))
 echo "-- without open_basedir nothing is checked\n";
 var_dump(is_array($graph("$out/db.rrd")), is_array($xport("$out/db.rrd")), rrd_create("$in/c.rrd", ['--source', "$out/db.rrd", ...$definitions]));
 
-chdir($in);
+// Relative to the working directory, which librrd resolves against.
+$relative = fn ($file) => str_repeat('../', substr_count(rtrim(getcwd(), '/'), '/')) . ltrim($file, '/');
 ini_set('open_basedir', "$in:" . dirname(__DIR__));
 
 echo "-- inside: allowed, also relative and with an escaped colon\n";
-var_dump(is_array($graph("$in/db.rrd")), is_array($graph('db.rrd')), is_array($graph("$colon/db.rrd")),
-    is_array($xport("$colon/db.rrd")), rrd_create("$in/c2.rrd", ['--source', 'db.rrd', ...$definitions]));
+var_dump(is_array($graph("$in/db.rrd")), is_array($graph($relative("$in/db.rrd"))), is_array($graph("$colon/db.rrd")),
+    is_array($xport("$colon/db.rrd")), rrd_create("$in/c2.rrd", ['--source', $relative("$in/db.rrd"), ...$definitions]));
 $g = new RRDGraph("$in/g.png");
 $g->setOptions(array_merge($window, [$def("$in/db.rrd"), 'LINE1:v#ff0000']));
 var_dump(is_array($g->save()), is_array($g->saveVerbose()));
@@ -40,7 +41,7 @@ echo "-- outside: refused, librrd not called, a pending error kept\n";
 rrd_update("$in/none.rrd", ['N:1']);
 $forms = [
     'graph' => fn () => $graph("$out/db.rrd"),
-    'relative' => fn () => $graph('../out/db.rrd'),
+    'relative' => fn () => $graph($relative("$out/db.rrd")),
     'keyed form' => fn () => rrd_graph("$in/g.png", array_merge($window, ["DEF:vname=v:rrd=$out/db.rrd:ds=value:cf=AVERAGE", 'LINE1:v#ff0000'])),
     'the escaped colon is part of the name' => fn () => $graph("$colon/../../out/db.rrd"),
     'after other elements and options' => fn () => rrd_graph("$in/g.png", array_merge($window, ['--title', 'x', $def("$in/db.rrd"), $def("$out/db.rrd"), 'LINE1:v#ff0000'])),
@@ -73,7 +74,7 @@ echo rrd_error(), "\n";
 require __DIR__ . '/../fixtures.inc';
 remove_tree(sys_get_temp_dir() . '/rrd-test-named-files');
 ?>
---EXPECT--
+--EXPECTF--
 -- without open_basedir nothing is checked
 bool(true)
 bool(true)
@@ -90,7 +91,7 @@ bool(true)
 graph: bool(false)
    rrd_graph(): open_basedir restriction in effect. File(BASE/out/db.rrd) is not within the allowed path(s): (BASE/in:TESTS)
 relative: bool(false)
-   rrd_graph(): open_basedir restriction in effect. File(../out/db.rrd) is not within the allowed path(s): (BASE/in:TESTS)
+   rrd_graph(): open_basedir restriction in effect. File(%s/out/db.rrd) is not within the allowed path(s): (BASE/in:TESTS)
 keyed form: bool(false)
    rrd_graph(): open_basedir restriction in effect. File(BASE/out/db.rrd) is not within the allowed path(s): (BASE/in:TESTS)
 the escaped colon is part of the name: bool(false)
