@@ -19,32 +19,42 @@ check() { # check LABEL COMMAND...: one counted check outside the .phpt suite
     fi
 }
 
-# run_suite LABEL PHP MODULE: run-tests.php of that engine over tests/.
+# run_suite LABEL PHP MODULE [RUN-TESTS OPTION...] [-- TEST...]: the engine's run-tests.php
+# over tests/ (or the tests given), counted into the totals.
 run_suite() {
-    local label=$1 php=$2 module=$3 runner out n_pass n_fail n_skip missing
+    local label=$1 php=$2 module=$3 runner out n_pass n_fail n_skip n_leak missing
+    shift 3
+    local options=() tests=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
+    [ "${1:-}" = -- ] && shift
+    tests=("$@")
+    [ ${#tests[@]} -gt 0 ] || tests=("$root/tests")
     # Each engine's own runner, which phpize put beside the module's build.
     runner="$(dirname "$(dirname "$module")")/run-tests.php"
     out=$(mktemp)
-    log "$label: running the suite with $php"
+    log "$label: running ${#tests[@]} test path(s) with $php ${options[*]}"
     # A test that fails prints its diff; the engine's leak reports land in its output.
     TEST_PHP_EXECUTABLE="$php" "$php" -n "$runner" -n -p "$php" -q --show-diff --no-progress --no-color \
-        -j"$(nproc)" -d extension="$module" "$root/tests" >"$out" 2>&1
-    grep -E '^Tests (passed|failed|skipped)' "$out" || true
+        -j"$(nproc)" "${options[@]}" -d extension="$module" "${tests[@]}" >"$out" 2>&1
+    grep -E '^Tests (passed|failed|skipped|leaked)' "$out" || true
     n_pass=$(awk -F: '/^Tests passed/ {print $2+0}' "$out")
     n_fail=$(awk -F: '/^Tests failed/ {print $2+0}' "$out")
     n_skip=$(awk -F: '/^Tests skipped/ {print $2+0}' "$out")
+    n_leak=$(awk -F: '/^Tests leaked/ {print $2+0}' "$out")
     # A skip because the module is missing is a failure: run-tests.php itself exits 0 then.
     missing=$(grep -c '^SKIP.*extension' "$out" || true)
-    if [ -z "$n_pass" ] || { [ "$n_pass" -eq 0 ] && [ "${n_fail:-0}" -eq 0 ]; }; then
+    if [ -z "$n_pass" ] || { [ "$n_pass" -eq 0 ] && [ "${n_fail:-0}" -eq 0 ] && [ "${n_leak:-0}" -eq 0 ]; }; then
         cat "$out"
         echo "FAIL $label: the suite ran no test"
         failed=$((failed + 1))
     fi
-    if [ "${n_fail:-0}" -gt 0 ] || [ "$missing" -gt 0 ]; then
+    if [ "${n_fail:-0}" -gt 0 ] || [ "${n_leak:-0}" -gt 0 ] || [ "$missing" -gt 0 ]; then
         cat "$out"
+        # What memcheck reported, test by test.
+        find "$root/tests" -name '*.mem' -size +0 -exec sh -c 'echo "== $1"; cat "$1"' _ {} \;
     fi
     passed=$((passed + ${n_pass:-0}))
-    failed=$((failed + ${n_fail:-0} + missing))
+    failed=$((failed + ${n_fail:-0} + ${n_leak:-0} + missing))
     skipped=$((skipped + ${n_skip:-0} - missing))
     rm -f "$out"
 }
@@ -73,6 +83,16 @@ check "build the stand-in" make -s -C "$root/tests/standin"
 
 frame_checks nts "$(command -v php)" "$module"
 run_suite nts "$(command -v php)" "$module"
+
+if [ "${RRD_SKIP_VALGRIND:-}" != 1 ]; then
+    # memcheck, with the engine's allocator off, on every test that reaches real librrd
+    # (the stand-in's scripted results include lists no library would hand over).
+    need_packages valgrind || exit 1
+    mapfile -t real_tests < <(grep -L 'LD_PRELOAD' $(find "$root/tests" -name '*.phpt' | sort))
+    VALGRIND_OPTS="--leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
+--suppressions=$root/tests/valgrind.supp --num-callers=40 --trace-children-skip=*/sh,*/bash,*/rrdtool,*/php*" \
+        run_suite memcheck "$(command -v php)" "$module" -m -- "${real_tests[@]}"
+fi
 
 if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
     log "thread-safe debug engine"
