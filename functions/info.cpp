@@ -45,10 +45,14 @@ PHP_FUNCTION(rrd_info)
     }
     // A fixed vector of copies; unlike the other commands, a pending library error is left
     // as it is.
-    char *argv[] = {estrndup("info", sizeof("info") - 1), estrndup(file, file_length)};
+    // A null slot after them, which librrd's option parser may write to; the copies are
+    // released through their own pointers, since librrd rearranges the array.
+    char *command = estrndup("info", sizeof("info") - 1);
+    char *name = estrndup(file, file_length);
+    char *argv[] = {command, name, nullptr};
     info_list_ptr list(rrd_info(2, argv));
-    efree(argv[1]);
-    efree(argv[0]);
+    efree(name);
+    efree(command);
     if (!list) {
         RETURN_FALSE;
     }

@@ -5,10 +5,13 @@ namespace {
 // Slot 0 stands where a program's own name would; librrd never sees it.
 char dummy_slot[] = "dummy";
 
-char *slot_copy(const char *text, size_t length)
+// Appends a copy of text, which ends at its first NUL byte as librrd reads it.
+void slot_add(arg_vector *vector, const char *text, size_t length)
 {
-    // The slot ends at the first NUL byte, as librrd reads it.
-    return estrndup(text, strnlen(text, length));
+    char *copy = estrndup(text, strnlen(text, length));
+    vector->argv[vector->argc] = copy;
+    vector->owned[vector->argc] = copy;
+    ++vector->argc;
 }
 
 } // namespace
@@ -27,12 +30,13 @@ arg_vector *arg_vector_build(const char *command, const char *file, zval *option
     const bool has_file = file[0] != '\0';
     const size_t capacity = 2 + has_file + size_t{count};
     auto *vector = static_cast<arg_vector *>(emalloc(sizeof(arg_vector)));
-    vector->argc = 0;
-    vector->argv = static_cast<char **>(safe_emalloc(capacity, sizeof(char *), 0));
-    vector->argv[vector->argc++] = dummy_slot;
-    vector->argv[vector->argc++] = slot_copy(command, strlen(command));
+    vector->argv = static_cast<char **>(safe_emalloc(capacity + 1, 2 * sizeof(char *), 0));
+    vector->owned = vector->argv + capacity + 1;
+    vector->argv[0] = vector->owned[0] = dummy_slot;
+    vector->argc = 1;
+    slot_add(vector, command, strlen(command));
     if (has_file) {
-        vector->argv[vector->argc++] = slot_copy(file, strlen(file));
+        slot_add(vector, file, strlen(file));
     }
 
     // The iteration macros neither move the array's internal position nor change its
@@ -44,11 +48,11 @@ arg_vector *arg_vector_build(const char *command, const char *file, zval *option
         }
         ZVAL_DEREF(element);
         if (Z_TYPE_P(element) == IS_STRING) {
-            vector->argv[vector->argc++] = slot_copy(Z_STRVAL_P(element), Z_STRLEN_P(element));
+            slot_add(vector, Z_STRVAL_P(element), Z_STRLEN_P(element));
             continue;
         }
         zend_string *text = zval_get_string(element);
-        vector->argv[vector->argc++] = slot_copy(ZSTR_VAL(text), ZSTR_LEN(text));
+        slot_add(vector, ZSTR_VAL(text), ZSTR_LEN(text));
         zend_string_release(text);
         if (EG(exception)) {
             // A conversion that threw (or a diagnostic turned into an exception): nothing
@@ -59,6 +63,7 @@ arg_vector *arg_vector_build(const char *command, const char *file, zval *option
     }
     ZEND_HASH_FOREACH_END();
 
+    vector->argv[vector->argc] = nullptr;
     return vector;
 }
 
@@ -69,7 +74,7 @@ void arg_vector_free(arg_vector *vector)
     }
     if (vector->argv != nullptr) {
         for (int i = 1; i < vector->argc; ++i) {
-            efree(vector->argv[i]);
+            efree(vector->owned[i]);
         }
         efree(vector->argv);
     }

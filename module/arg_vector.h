@@ -11,7 +11,11 @@
 
 struct arg_vector {
     int argc;
+    // The array librrd gets: argc slots and a null one after them, as a program's argv has.
+    // librrd's option parser rearranges it, and stores into the null slot when the last
+    // option lacks its value, so the slots are released through `owned` instead.
     char **argv;
+    char **owned;
 };
 
 // A new vector owned by the caller, or null when the options are not an array, the array

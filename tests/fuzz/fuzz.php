@@ -1,0 +1,284 @@
+<?php
+// A seeded, bounded fuzz run: every function and method of the module called with
+// generated arguments and in odd orders. Passes when nothing crashes, the engine reports no
+// leak (a debug engine prints its report at shutdown), and every call ends in its
+// documented result, a message or an exception.
+//   php -d extension=rrd.so tests/fuzz/fuzz.php [--seed N] [--seconds S] [--calls N]
+
+$options = getopt('', ['seed:', 'seconds:', 'calls:']);
+$seed = (int) ($options['seed'] ?? random_int(1, PHP_INT_MAX >> 32));
+$seconds = (float) ($options['seconds'] ?? 30);
+$max_calls = (int) ($options['calls'] ?? PHP_INT_MAX);
+mt_srand($seed);
+echo "fuzz: seed $seed (replay with --seed $seed), at most {$seconds}s\n";
+
+$dir = sys_get_temp_dir() . '/rrd-fuzz-' . getmypid();
+@mkdir($dir);
+register_shutdown_function(function () use ($dir) {
+    foreach (glob("$dir/{,.}*", GLOB_BRACE) ?: [] as $f) {
+        if (is_file($f) || is_link($f)) {
+            @unlink($f);
+        } elseif (is_dir($f) && !in_array(basename($f), ['.', '..'])) {
+            @rmdir($f);
+        }
+    }
+    @rmdir($dir);
+});
+
+// Files of every kind the paths may name.
+function fresh_database(string $file): void
+{
+    @unlink($file);
+    rrd_create($file, ['--start', 1700000000, '--step', 300, 'DS:value:GAUGE:600:U:U', 'DS:other:COUNTER:600:0:U',
+        'RRA:AVERAGE:0.5:1:20', 'RRA:MAX:0.5:4:10']);
+    rrd_update($file, ['1700000300:1:100', '1700000600:U:200', '1700000900:3:300']);
+}
+fresh_database("$dir/good.rrd");
+copy("$dir/good.rrd", "$dir/truncated.rrd");
+$h = fopen("$dir/truncated.rrd", 'r+');
+ftruncate($h, intdiv(filesize("$dir/good.rrd"), 3));
+fclose($h);
+file_put_contents("$dir/text.rrd", str_repeat("not a database\n", 100));
+file_put_contents("$dir/dump.xml", shell_exec('rrdtool dump ' . escapeshellarg("$dir/good.rrd")) ?? '<rrd/>');
+file_put_contents("$dir/bad.xml", '<rrd><version>0003</version><step>');
+mkdir("$dir/folder");
+touch("$dir/unreadable.rrd");
+chmod("$dir/unreadable.rrd", 0);
+$paths = ["$dir/good.rrd", "$dir/good.rrd", "$dir/new.rrd", "$dir/truncated.rrd", "$dir/text.rrd",
+    "$dir/folder", "$dir/missing/x.rrd", "$dir/unreadable.rrd", '', '-', "$dir/dump.xml", "$dir/bad.xml",
+    "$dir/out.png", "$dir/out.svg", 'relative.rrd', "$dir/good.rrd\0tail"];
+$good = "$dir/good.rrd";
+
+class Text { function __toString(): string { return 'N:1'; } }
+class Opaque {}
+class Throwing { function __toString(): string { throw new RuntimeException('no text'); } }
+// Calls back into the module while a vector is being built.
+class Reentrant {
+    public static $target;
+    function __toString(): string
+    {
+        if (self::$target instanceof RRDGraph) {
+            self::$target->setOptions(['--width', 10]);
+        }
+        rrd_error();
+        @rrd_update($GLOBALS['good'], ['N:1:1']);
+        return 'DEF:v=' . $GLOBALS['good'] . ':value:AVERAGE';
+    }
+}
+class SubGraph extends RRDGraph { public $extra = [1, 2]; function __construct() {} }
+class SubCreator extends RRDCreator { function __construct(...$a) { if ($a) { parent::__construct(...$a); } } }
+class SubUpdater extends RRDUpdater {}
+
+function pick(array $a) { return $a[mt_rand(0, count($a) - 1)]; }
+
+function text(): string
+{
+    switch (mt_rand(0, 9)) {
+        case 0: return '';
+        case 1: return str_repeat(chr(mt_rand(32, 126)), mt_rand(1000, 200000));
+        case 2: return "a\0b";
+        case 3: return random_bytes(mt_rand(1, 40));
+        case 4: return (string) mt_rand(-5, 2000000000);
+        case 5: return pick(['N', 'now', 'end-1h', '-1', '1e400', 'NaN', 'U', ':', '\\:', '=', '--', '-']);
+        default: return pick(['--start', '--end', '--step', 'AVERAGE', 'MAX', 'LAST', '--template', '-s', '-e',
+            'DS:value:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:10', 'LINE1:v#ff0000', 'AREA:v#00ff00:x',
+            'CDEF:w=v,2,*', 'PRINT:v:AVERAGE:%.1lf', 'GPRINT:v:MAX:%lf', 'XPORT:v', 'XPORT:v:legend',
+            'VDEF:m=v,MAXIMUM', 'N:1:2', '1700001200:5:5', '--heartbeat', 'value:900', '--maximum', 'other:9',
+            '--imgformat', 'SVG', '--width', '40', '--height', '20', '--title', 'DEF\\:x', '--daemon',
+            'unix:/nonexistent/socket', '-f', '--force-overwrite', '-r', '--source']);
+    }
+}
+
+function value(int $depth = 0)
+{
+    global $paths, $good;
+    switch (mt_rand(0, 19)) {
+        case 0: return mt_rand(PHP_INT_MIN, PHP_INT_MAX);
+        case 1: return pick([0, -1, 1, 300, PHP_INT_MAX, PHP_INT_MIN, 2147483648, -2147483649]);
+        case 2: return pick([NAN, INF, -INF, 0.5, -0.0, 1e300]);
+        case 3: return pick([true, false, null]);
+        case 4: return $depth < 2 ? values($depth + 1) : [];
+        case 5: return pick([new Text, new Opaque, new Throwing, new Reentrant, new ArrayObject([1])]);
+        case 6: return pick($paths);
+        case 7: return 'DEF:v=' . pick([$good, $good, str_replace(':', '\\:', pick($paths)), pick($paths)]) . ':value:AVERAGE';
+        default: return text();
+    }
+}
+
+function values(int $depth = 0): array
+{
+    $a = [];
+    $n = pick([0, 1, 2, 3, 5, 8, 20]);
+    for ($i = 0; $i < $n; $i++) {
+        $v = value($depth);
+        switch (mt_rand(0, 5)) {
+            case 0: $a[text()] = $v; break;
+            case 1: $a[mt_rand(-3, 3)] = $v; break;
+            case 2: $ref = $v; $a[] = &$ref; unset($ref); break;
+            default: $a[] = $v;
+        }
+    }
+    if ($a && mt_rand(0, 4) === 0) {
+        unset($a[array_key_first($a)]);
+    }
+    return $a;
+}
+
+// Arguments for a call: usually the right kinds, sometimes anything.
+function arguments(array $kinds): array
+{
+    global $paths;
+    $args = [];
+    foreach ($kinds as $kind) {
+        if (mt_rand(0, 9) === 0) {
+            $args[] = value();
+            continue;
+        }
+        $args[] = match ($kind) {
+            'path' => pick($paths),
+            'array' => mt_rand(0, 2) ? structured() : values(),
+            'int' => pick([0, 1, 2, -1, 5, PHP_INT_MAX, 2147483648]),
+            'string' => text(),
+        };
+    }
+    $n = count($args);
+    $cut = pick([$n, $n, $n, $n - 1, $n + 1, 0]);
+    if ($cut > $n) {
+        $args[] = value();
+    } else {
+        $args = array_slice($args, 0, max(0, $cut));
+    }
+    return $args;
+}
+
+// Options that look like what a script would pass.
+function structured(): array
+{
+    global $good, $dir;
+    return pick([
+        ['AVERAGE', '--start', 1700000000, '--end', 1700001200],
+        ['--start', 1700000000, '--end', 1700001200, "DEF:v=$good:value:AVERAGE", 'XPORT:v:x', 'CDEF:w=v,2,*', 'XPORT:w'],
+        ['--start', 1700000000, "DEF:v=$good:value:AVERAGE", 'LINE1:v#ff0000:v', 'PRINT:v:AVERAGE:%.2lf'],
+        ['--start' => 1700000000, '--width' => 40, "DEF:v=$good:value:AVERAGE", 'LINE1:v#ff0000'],
+        ['--step', 300, 'DS:value:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:10'],
+        ['--source', $good, '--template', $good, 'RRA:AVERAGE:0.5:1:5'],
+        ['--template', 'value:other', 'N:' . mt_rand(0, 9) . ':' . mt_rand(0, 9)],
+        ['N:' . mt_rand() . ':1', '1700000000:1:1'],
+        ['--heartbeat', 'value:' . mt_rand(1, 2000), '--minimum', 'other:0'],
+        ['-f'],
+        ['value' => mt_rand(), 'other' => value(), 42 => 1],
+        ["DEF:v=$dir/missing.rrd:value:AVERAGE", 'LINE1:v#ff0000'],
+        ['--imgformat', pick(['PNG', 'SVG', 'PDF', 'EPS', 'bogus']), "DEF:v=$good:value:AVERAGE", 'AREA:v#00ff00'],
+    ]);
+}
+
+$expect = [
+    'bool' => fn ($r) => is_bool($r),
+    'array|false' => fn ($r) => is_array($r) || $r === false,
+    'int|false' => fn ($r) => is_int($r) || $r === false,
+    'string|false' => fn ($r) => is_string($r) || $r === false,
+    'string' => fn ($r) => is_string($r),
+    'null' => fn ($r) => $r === null,
+    'true|false' => fn ($r) => is_bool($r),
+    'array|false|null' => fn ($r) => is_array($r) || $r === false,
+];
+$functions = [
+    'rrd_create' => [['path', 'array'], 'bool'],
+    'rrd_update' => [['path', 'array'], 'bool'],
+    'rrd_tune' => [['path', 'array'], 'bool'],
+    'rrd_restore' => [['path', 'path', 'array'], 'bool'],
+    'rrd_fetch' => [['path', 'array'], 'array|false'],
+    'rrd_xport' => [['array'], 'array|false'],
+    'rrd_graph' => [['path', 'array'], 'array|false'],
+    'rrd_info' => [['path'], 'array|false'],
+    'rrd_first' => [['path', 'int'], 'int|false'],
+    'rrd_last' => [['path'], 'int|false'],
+    'rrd_lastupdate' => [['path'], 'array|false'],
+    'rrd_error' => [[], 'string|false'],
+    'rrd_version' => [[], 'string'],
+];
+$methods = [
+    'RRDCreator' => ['__construct' => [['path', 'string', 'int'], 'null'], 'save' => [[], 'bool'],
+        'addDataSource' => [['string'], 'null'], 'addArchive' => [['string'], 'null']],
+    'RRDGraph' => ['__construct' => [['path'], 'null'], 'save' => [[], 'array|false'],
+        'saveVerbose' => [[], 'array|false'], 'setOptions' => [['array'], 'null']],
+    'RRDUpdater' => ['__construct' => [['path'], 'null'], 'update' => [['array', 'string'], 'bool']],
+];
+$parents = ['SubGraph' => 'RRDGraph', 'SubCreator' => 'RRDCreator', 'SubUpdater' => 'RRDUpdater'];
+
+function new_object(string $class)
+{
+    return match (mt_rand(0, 3)) {
+        0 => (new ReflectionClass($class))->newInstanceWithoutConstructor(),
+        default => (function () use ($class) {
+            global $methods, $parents;
+            $base = $parents[$class] ?? $class;
+            try {
+                return new $class(...arguments($methods[$base]['__construct'][0]));
+            } catch (Throwable $e) {
+                return (new ReflectionClass($class))->newInstanceWithoutConstructor();
+            }
+        })(),
+    };
+}
+
+$warnings = 0;
+set_error_handler(function ($no, $text) use (&$warnings) {
+    $warnings++;
+    return true;
+});
+$allowed = [TypeError::class, ValueError::class, ArgumentCountError::class, Error::class, Exception::class,
+    RuntimeException::class];
+$calls = $exceptions = $false = $unexpected = 0;
+$objects = [];
+$started = microtime(true);
+while ($calls < $max_calls && microtime(true) - $started < $seconds) {
+    if (mt_rand(0, 4) === 0) {
+        $class = pick(['RRDCreator', 'RRDGraph', 'RRDUpdater', 'SubGraph', 'SubCreator', 'SubUpdater']);
+        $objects[mt_rand(0, 5)] = new_object($class);
+        continue;
+    }
+    if ($objects && mt_rand(0, 1)) {
+        $object = pick(array_values($objects));
+        $class = get_class($object);
+        $base = $parents[$class] ?? $class;
+        $method = array_rand($methods[$base]);
+        [$kinds, $result] = $methods[$base][$method];
+        $name = "$class::$method";
+        Reentrant::$target = $object;
+        $call = fn () => $object->$method(...arguments($kinds));
+    } else {
+        $name = array_rand($functions);
+        [$kinds, $result] = $functions[$name];
+        $call = fn () => $name(...arguments($kinds));
+    }
+    $calls++;
+    try {
+        ob_start();
+        $r = $call();
+        ob_end_clean();
+        if ($r === false) {
+            $false++;
+        }
+        if (!$expect[$result]($r)) {
+            $unexpected++;
+            echo "unexpected result of $name: ", get_debug_type($r), "\n";
+        }
+    } catch (Throwable $e) {
+        ob_end_clean();
+        $exceptions++;
+        if (!in_array(get_class($e), $allowed, true) || ($e instanceof Exception && !$e instanceof RuntimeException
+                && $e->getCode() !== 0)) {
+            $unexpected++;
+            echo "unexpected ", get_class($e), " from $name: ", $e->getMessage(), "\n";
+        }
+    }
+    if ($calls % 200 === 0) {
+        fresh_database($good);
+    }
+}
+restore_error_handler();
+unset($objects);
+printf("fuzz: seed %d, %d calls in %.1fs: %d returned false, %d exceptions, %d warnings, %d unexpected\n",
+    $seed, $calls, microtime(true) - $started, $false, $exceptions, $warnings, $unexpected);
+exit($unexpected === 0 ? 0 : 1);
