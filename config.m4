@@ -26,6 +26,7 @@ if test "$PHP_RRD" != "no"; then
     module/arg_vector.cpp \
     module/library_error.cpp \
     module/library_lifetime.cpp \
+    module/graphing.cpp \
     module/named_files.cpp \
     module/paths.cpp \
     functions/commands.cpp \

@@ -4,6 +4,7 @@
 #include "functions/graph.h"
 #include "functions/info.h"
 #include "module/arg_vector.h"
+#include "module/graphing.h"
 #include "module/librrd_memory.h"
 #include "module/temporary_array.h"
 
@@ -131,9 +132,7 @@ PHP_METHOD(RRDGraph, save)
     int width = 0;
     int height = 0;
     auto result = graph_run(graph, path, "graph", [&](int argc, char **argv) {
-        double ymin = 0;
-        double ymax = 0;
-        return rrd_graph(argc, argv, &list, &width, &height, nullptr, &ymin, &ymax);
+        return library_graph(argc, argv, &list, &width, &height);
     });
     if (!result) {
         RETURN_FALSE;
@@ -154,7 +153,7 @@ PHP_METHOD(RRDGraph, saveVerbose)
         return;
     }
     auto result = graph_run(graph, path, "graphv",
-                            [](int argc, char **argv) { return info_list_ptr(rrd_graph_v(argc, argv)); });
+                            [](int argc, char **argv) { return info_list_ptr(library_graph_v(argc, argv)); });
     if (!result) {
         RETURN_FALSE;
     }

@@ -3,6 +3,7 @@
 #include "module/paths.h"
 #include "functions/functions.h"
 #include "module/arg_vector.h"
+#include "module/graphing.h"
 #include "module/librrd_memory.h"
 
 void graph_result_to_array(zval *return_value, int width, int height, char **list)
@@ -48,9 +49,7 @@ PHP_FUNCTION(rrd_graph)
     int width = 0;
     int height = 0;
     auto status = arg_vector_call("graph", file, options, [&](int argc, char **argv) {
-        double ymin = 0;
-        double ymax = 0;
-        return rrd_graph(argc, argv, &list, &width, &height, nullptr, &ymin, &ymax);
+        return library_graph(argc, argv, &list, &width, &height);
     });
     if (!status || *status == -1) {
         // What a failing call leaves in the list is not ours to release.

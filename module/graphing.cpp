@@ -1,0 +1,45 @@
+#include "module/graphing.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+
+namespace {
+
+// librrd's text layout (pango) loads the font configuration in a thread of its own and
+// waits for it only once it lays out text. A graph that fails before that leaves the
+// thread running, and a process that ends meanwhile can crash in it. Loading the
+// configuration here first, once per process, leaves that thread little to do, so it is
+// done long before the process ends.
+void fonts_load()
+{
+    void *fontconfig = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (fontconfig == nullptr) {
+        return;
+    }
+    if (auto init = reinterpret_cast<int (*)()>(dlsym(fontconfig, "FcInit"))) {
+        init();
+    }
+    dlclose(fontconfig);
+}
+
+void fonts_ready()
+{
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, fonts_load);
+}
+
+} // namespace
+
+int library_graph(int argc, char **argv, char ***print, int *width, int *height)
+{
+    fonts_ready();
+    double ymin = 0;
+    double ymax = 0;
+    return rrd_graph(argc, argv, print, width, height, nullptr, &ymin, &ymax);
+}
+
+rrd_info_t *library_graph_v(int argc, char **argv)
+{
+    fonts_ready();
+    return rrd_graph_v(argc, argv);
+}
