@@ -69,6 +69,24 @@ frame_checks() { # frame_checks LABEL PHP MODULE
         sh -c "[ \"\$(nm -D --defined-only '$module' | awk '{print \$3}')\" = get_module ]"
 }
 
+# fuzz_run PHP MODULE: the seeded, bounded fuzz run; a crash, an unexpected result or a
+# leak that the debug engine reports fails it. RRD_FUZZ_SEED replays a run.
+fuzz_run() {
+    local php=$1 module=$2 seed=${RRD_FUZZ_SEED:-$(( $(date +%s) % 100000 ))} err status
+    err=$(mktemp)
+    "$php" -n -d extension="$module" "$root/tests/fuzz/fuzz.php" --seed "$seed" \
+        --seconds "${RRD_FUZZ_SECONDS:-90}" >/dev/null 2>"$err"
+    status=$?
+    grep -E '^(fuzz|calls|unexpected)' "$err"
+    if [ $status -ne 0 ] || grep -qiE 'memory leaks? detected|Freeing 0x|Segmentation|Assertion' "$err"; then
+        grep -v '^OOPS' "$err" | tail -40
+        echo "the fuzz run failed (exit $status); replay it with RRD_FUZZ_SEED=$seed"
+        rm -f "$err"
+        return 1
+    fi
+    rm -f "$err"
+}
+
 need_packages "${module_packages[@]}" rrdtool binutils clang-format || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
@@ -107,6 +125,7 @@ if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
             build_module "$zts_dir" "$prefix/bin/phpize" "$prefix/bin/php-config"
         frame_checks zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
         run_suite zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
+        check "zts: fuzz run" fuzz_run "$prefix/bin/php" "$zts_dir/modules/rrd.so"
     else
         check "zts: build the debug ZTS engine" false
     fi

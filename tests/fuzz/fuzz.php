@@ -10,7 +10,13 @@ $seed = (int) ($options['seed'] ?? random_int(1, PHP_INT_MAX >> 32));
 $seconds = (float) ($options['seconds'] ?? 30);
 $max_calls = (int) ($options['calls'] ?? PHP_INT_MAX);
 mt_srand($seed);
-echo "fuzz: seed $seed (replay with --seed $seed), at most {$seconds}s\n";
+// The report goes to standard error: librrd itself writes images for the path "-" to
+// standard output.
+function report(string $line): void
+{
+    fwrite(STDERR, $line . "\n");
+}
+report("fuzz: seed $seed (replay with --seed $seed), at most {$seconds}s");
 
 $dir = sys_get_temp_dir() . '/rrd-fuzz-' . getmypid();
 @mkdir($dir);
@@ -84,7 +90,9 @@ function text(): string
             'DS:value:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:10', 'LINE1:v#ff0000', 'AREA:v#00ff00:x',
             'CDEF:w=v,2,*', 'PRINT:v:AVERAGE:%.1lf', 'GPRINT:v:MAX:%lf', 'XPORT:v', 'XPORT:v:legend',
             'VDEF:m=v,MAXIMUM', 'N:1:2', '1700001200:5:5', '--heartbeat', 'value:900', '--maximum', 'other:9',
-            '--imgformat', 'SVG', '--width', '40', '--height', '20', '--title', 'DEF\\:x', '--daemon',
+            // No --width or --height: followed by a huge integer they ask librrd for an image
+            // that takes minutes to refuse, which bounds nothing but the run's time.
+            '--imgformat', 'SVG', '--title', 'DEF\\:x', '--daemon',
             'unix:/nonexistent/socket', '-f', '--force-overwrite', '-r', '--source']);
     }
 }
@@ -230,6 +238,7 @@ set_error_handler(function ($no, $text) use (&$warnings) {
 $allowed = [TypeError::class, ValueError::class, ArgumentCountError::class, Error::class, Exception::class,
     RuntimeException::class];
 $calls = $exceptions = $false = $unexpected = 0;
+$returned = [];
 $objects = [];
 $started = microtime(true);
 while ($calls < $max_calls && microtime(true) - $started < $seconds) {
@@ -246,13 +255,16 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
         [$kinds, $result] = $methods[$base][$method];
         $name = "$class::$method";
         Reentrant::$target = $object;
-        $call = fn () => $object->$method(...arguments($kinds));
+        $args = arguments($kinds);
+        $call = fn () => $object->$method(...$args);
     } else {
         $name = array_rand($functions);
         [$kinds, $result] = $functions[$name];
-        $call = fn () => $name(...arguments($kinds));
+        $args = arguments($kinds);
+        $call = fn () => $name(...$args);
     }
     $calls++;
+    $began = microtime(true);
     try {
         ob_start();
         $r = $call();
@@ -260,9 +272,10 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
         if ($r === false) {
             $false++;
         }
+        $returned[$name] = ($returned[$name] ?? 0) + 1;
         if (!$expect[$result]($r)) {
             $unexpected++;
-            echo "unexpected result of $name: ", get_debug_type($r), "\n";
+            report("unexpected result of $name: " . get_debug_type($r));
         }
     } catch (Throwable $e) {
         ob_end_clean();
@@ -270,8 +283,12 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
         if (!in_array(get_class($e), $allowed, true) || ($e instanceof Exception && !$e instanceof RuntimeException
                 && $e->getCode() !== 0)) {
             $unexpected++;
-            echo "unexpected ", get_class($e), " from $name: ", $e->getMessage(), "\n";
+            report('unexpected ' . get_class($e) . " from $name: " . $e->getMessage());
         }
+    }
+    if (microtime(true) - $began > 2) {
+        report(sprintf('slow: %s took %.1fs with %s', $name, microtime(true) - $began,
+            substr(str_replace("\n", ' ', var_export(array_map(fn ($a) => is_object($a) ? get_class($a) : $a, $args), true)), 0, 600)));
     }
     if ($calls % 200 === 0) {
         fresh_database($good);
@@ -279,6 +296,8 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
 }
 restore_error_handler();
 unset($objects);
-printf("fuzz: seed %d, %d calls in %.1fs: %d returned false, %d exceptions, %d warnings, %d unexpected\n",
-    $seed, $calls, microtime(true) - $started, $false, $exceptions, $warnings, $unexpected);
+ksort($returned);
+report('calls that returned: ' . implode(', ', array_map(fn ($n, $c) => "$n $c", array_keys($returned), $returned)));
+report(sprintf('fuzz: seed %d, %d calls in %.1fs: %d returned false, %d exceptions, %d warnings, %d unexpected',
+    $seed, $calls, microtime(true) - $started, $false, $exceptions, $warnings, $unexpected));
 exit($unexpected === 0 ? 0 : 1);
