@@ -28,6 +28,18 @@ void fonts_ready()
     pthread_once(&once, fonts_load);
 }
 
+// librrd 1.7 draws with state that every thread shares (pango's font map and its caches):
+// two graphs at once in one process crash in it. Graphs take turns; every other librrd
+// call runs unlocked.
+pthread_mutex_t graph_lock = PTHREAD_MUTEX_INITIALIZER;
+
+struct graph_turn {
+    graph_turn() { pthread_mutex_lock(&graph_lock); }
+    ~graph_turn() { pthread_mutex_unlock(&graph_lock); }
+    graph_turn(const graph_turn &) = delete;
+    graph_turn &operator=(const graph_turn &) = delete;
+};
+
 } // namespace
 
 int library_graph(int argc, char **argv, char ***print, int *width, int *height)
@@ -35,11 +47,13 @@ int library_graph(int argc, char **argv, char ***print, int *width, int *height)
     fonts_ready();
     double ymin = 0;
     double ymax = 0;
+    graph_turn turn;
     return rrd_graph(argc, argv, print, width, height, nullptr, &ymin, &ymax);
 }
 
 rrd_info_t *library_graph_v(int argc, char **argv)
 {
     fonts_ready();
+    graph_turn turn;
     return rrd_graph_v(argc, argv);
 }

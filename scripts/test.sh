@@ -87,10 +87,47 @@ fuzz_run() {
     rm -f "$err"
 }
 
+# host_run HOST MODULE: the multi-threaded host, 8 threads of 200 requests; a failed request,
+# a crash or a leak that the debug engine reports fails it.
+host_run() {
+    local host=$1 module=$2 work out status
+    work=$(mktemp -d)
+    out=$(mktemp)
+    "$host" "$module" "$root/tests/threads/request.php" "$work" 8 "${RRD_THREAD_REQUESTS:-200}" >"$out" 2>&1
+    status=$?
+    grep -E '^threads:' "$out"
+    if [ $status -ne 0 ] || grep -qiE 'memory leaks? detected|Freeing 0x' "$out"; then
+        grep -vE '^$|Pango' "$out" | tail -20
+        rm -rf "$work" "$out"
+        return 1
+    fi
+    rm -rf "$work" "$out"
+}
+
+# threads_legs PREFIX MODULE: why graphs take turns, and the module under threads.
+threads_legs() {
+    local prefix=$1 module=$2 bin="$root/build/threads" work
+    mkdir -p "$bin"
+    work=$(mktemp -d)
+    g++ -std=c++17 -O1 -g -Wall -Wextra -o "$bin/graph_race" "$root/tests/threads/graph_race.cpp" \
+        $(pkg-config --cflags --libs librrd) -lpthread &&
+        g++ -std=c++17 -O1 -g -Wall -Wextra $("$prefix/bin/php-config" --includes) -o "$bin/host" \
+            "$root/tests/threads/host.cpp" -L"$prefix/lib/php" -Wl,-rpath,"$prefix/lib/php" -lphp -lpthread ||
+        { check "threads: build the race and host programs" false; return; }
+    # librrd alone, no module: graphs in several threads at once fail without a lock.
+    ("$bin/graph_race" "$work" 8 50 >"$work/race.log" 2>&1)
+    local status=$?
+    echo "librrd graphs in 8 threads without a lock: $(grep -h 'graph race' "$work/race.log" || echo "ended by signal $((status - 128))")"
+    check "threads: librrd graphs in 8 threads with a lock" sh -c "'$bin/graph_race' '$work' 8 50 lock | grep 'graph race'"
+    rm -rf "$work"
+    check "threads: 8 threads of requests, first run" host_run "$bin/host" "$module"
+    check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
+}
+
 need_packages "${module_packages[@]}" rrdtool binutils clang-format || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
-    \$(find rrd.cpp module functions classes tests/standin bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"
+    \$(find rrd.cpp module functions classes tests/standin tests/threads bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"
 
 log "building the module (Debian's PHP 8.2)"
 check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config
@@ -126,6 +163,7 @@ if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
         frame_checks zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
         run_suite zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
         check "zts: fuzz run" fuzz_run "$prefix/bin/php" "$zts_dir/modules/rrd.so"
+        threads_legs "$prefix" "$zts_dir/modules/rrd.so"
     else
         check "zts: build the debug ZTS engine" false
     fi

@@ -1,0 +1,63 @@
+<?php
+// One request of the thread host: every kind of call on a database of its own, each
+// result checked, and one deliberate failure whose message must be this request's own.
+// Returns "ok" or what went wrong.
+function thread_request(int $thread, int $number, string $dir): string
+{
+    $name = "t$thread-r$number";
+    $db = "$dir/$name.rrd";
+    $value = $thread * 1000 + $number;
+    $start = 1700000000 - 1700000000 % 60;
+    $problems = [];
+    $expect = function (bool $ok, string $what) use (&$problems) {
+        if (!$ok) {
+            $problems[] = $what . (rrd_test_pending() ? ' (' . rrd_error() . ')' : '');
+        }
+    };
+    try {
+        $creator = new RRDCreator($db, (string) $start, 60);
+        $creator->addDataSource('v:GAUGE:120:U:U');
+        $creator->addArchive('AVERAGE:0.5:1:30');
+        $creator->save();
+        $updater = new RRDUpdater($db);
+        for ($i = 1; $i <= 5; $i++) {
+            $updater->update(['v' => $value + $i], (string) ($start + 60 * $i));
+        }
+        $expect(rrd_update($db, [($start + 360) . ":$value"]), 'update');
+
+        $f = rrd_fetch($db, ['AVERAGE', '--start', $start, '--end', $start + 300]);
+        $expect(is_array($f) && ($f['data']['v'][$start + 120] ?? null) == $value + 2, 'fetch');
+        $x = rrd_xport(['--start', $start, '--end', $start + 300, '--step', 60, "DEF:a=$db:v:AVERAGE", "XPORT:a:$name"]);
+        $expect(is_array($x) && $x['data'][0]['legend'] === $name && ($x['data'][0]['data'][$start + 180] ?? null) == $value + 3, 'xport');
+        $info = rrd_info($db);
+        $expect(is_array($info) && $info['filename'] === $db && $info['step'] === 60 && $info['last_update'] === $start + 360, 'info');
+        $expect(rrd_first($db) === $start + 360 - 29 * 60, 'first');
+        $expect(rrd_last($db) === $start + 360, 'last');
+        $last = rrd_lastupdate($db);
+        $expect(is_array($last) && $last['data'] === [(string) $value], 'lastupdate');
+
+        $png = "$dir/$name.png";
+        $g = rrd_graph($png, ['--start', $start, '--end', $start + 360, "DEF:a=$db:v:AVERAGE", "LINE1:a#ff0000:$name",
+            'PRINT:a:MAX:%.0lf']);
+        $expect(is_array($g) && $g['calcpr'] === [(string) ($value + 5)] && substr((string) @file_get_contents($png), 0, 4) === "\x89PNG", 'graph to a file');
+        $graph = new RRDGraph('-');
+        $graph->setOptions(['--start' => $start, '--end' => $start + 360, "DEF:a=$db:v:AVERAGE", 'AREA:a#00ff00', 'PRINT:a:MAX:%.0lf']);
+        $v = $graph->saveVerbose();
+        $expect(substr($v['image'] ?? '', 0, 4) === "\x89PNG" && ($v['print[0]'] ?? null) === (string) ($value + 5), 'graph to memory');
+
+        // The deliberate failure: the message must name this request's file.
+        $expect(rrd_update("$dir/missing-$name.rrd", ['N:1']) === false, 'failure returns false');
+        $message = rrd_error();
+        $expect($message === "opening '$dir/missing-$name.rrd': No such file or directory", "own error text, got: $message");
+    } catch (Throwable $e) {
+        $problems[] = get_class($e) . ': ' . $e->getMessage();
+    }
+    @unlink($db);
+    @unlink("$dir/$name.png");
+    return $problems ? "$name: " . implode('; ', $problems) : 'ok';
+}
+
+function rrd_test_pending(): bool
+{
+    return false;
+}
