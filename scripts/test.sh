@@ -124,7 +124,7 @@ threads_legs() {
     check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
 }
 
-need_packages "${module_packages[@]}" rrdtool binutils clang-format || exit 1
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
     \$(find rrd.cpp module functions classes tests/standin tests/threads bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"
@@ -145,7 +145,7 @@ if [ "${RRD_SKIP_VALGRIND:-}" != 1 ]; then
     need_packages valgrind || exit 1
     mapfile -t real_tests < <(grep -L 'LD_PRELOAD' $(find "$root/tests" -name '*.phpt' | sort))
     VALGRIND_OPTS="--leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
---suppressions=$root/tests/valgrind.supp --num-callers=40 --trace-children-skip=*/sh,*/bash,*/rrdtool,*/php*" \
+--suppressions=$root/tests/valgrind.supp --num-callers=40 --trace-children-skip=*/sh,*/bash,*/rrdtool,*/rrdcached,*/php*" \
         run_suite memcheck "$(command -v php)" "$module" -m -- "${real_tests[@]}"
 fi
 
