@@ -29,6 +29,7 @@ if test "$PHP_RRD" != "no"; then
     module/graphing.cpp \
     module/named_files.cpp \
     module/paths.cpp \
+    functions/parameters.cpp \
     functions/commands.cpp \
     functions/series.cpp \
     functions/fetch.cpp \

@@ -119,14 +119,7 @@ PHP_METHOD(RRDCreator, save)
     list_append(&arguments.value, &creator->archives);
 
     auto result = arg_vector_call("create", path, &arguments.value, rrd_create);
-    if (!result) {
-        RETURN_FALSE;
-    }
-    if (*result == -1) {
-        library_error_throw();
-        RETURN_THROWS();
-    }
-    RETURN_TRUE;
+    object_command_result(result, return_value);
 }
 
 PHP_METHOD(RRDCreator, addDataSource)

@@ -1,5 +1,7 @@
 #include "classes/storage.h"
 
+#include "module/library_error.h"
+
 const char *object_path(zend_string *path, zval *object)
 {
     if (path == nullptr) {
@@ -15,4 +17,16 @@ void object_store_string(zend_string **field, const char *text, size_t length)
     zend_string *copy = zend_string_init(text, length, 0);
     object_release_string(field);
     *field = copy;
+}
+
+void object_command_result(const std::optional<int> &result, zval *return_value)
+{
+    if (!result) {
+        RETURN_FALSE;
+    }
+    if (*result == -1) {
+        library_error_throw();
+        return;
+    }
+    RETURN_TRUE;
 }

@@ -2,6 +2,8 @@
 // and free hooks, handler tables without cloning, and registration.
 #pragma once
 
+#include <optional>
+
 #include "module/engine.h"
 
 // Record is a plain struct whose last field is `zend_object std`, with a release() that
@@ -74,6 +76,10 @@ inline void object_release_value(zval *field)
     zval_ptr_dtor(field);
     ZVAL_UNDEF(field);
 }
+
+// The result of a method that ran a librrd command through the argument-vector protocol:
+// false when librrd was not called, the library's failure thrown, true otherwise.
+void object_command_result(const std::optional<int> &result, zval *return_value);
 
 void register_graph_class();
 void register_creator_class();

@@ -111,14 +111,7 @@ PHP_METHOD(RRDUpdater, update)
     add_next_index_str(&arguments.value, smart_str_extract(&texts.values_text));
 
     auto result = arg_vector_call("update", path, &arguments.value, rrd_update);
-    if (!result) {
-        RETURN_FALSE;
-    }
-    if (*result == -1) {
-        library_error_throw();
-        RETURN_THROWS();
-    }
-    RETURN_TRUE;
+    object_command_result(result, return_value);
 }
 
 ZEND_BEGIN_ARG_INFO(arginfo_updater_construct, 0)

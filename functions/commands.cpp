@@ -1,5 +1,6 @@
 // The commands that write a database and report only whether they succeeded.
 #include "functions/functions.h"
+#include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
@@ -20,13 +21,9 @@ bool command_run(const char *word, const char *file, zval *options, librrd_comma
 void file_command(INTERNAL_FUNCTION_PARAMETERS, const char *word, librrd_command command)
 {
     char *file;
-    size_t file_length;
     zval *options;
-    if (zend_parse_parameters(ZEND_NUM_ARGS(), "pa", &file, &file_length, &options) == FAILURE) {
-        RETURN_THROWS();
-    }
-    if (!librrd_path_allowed(file)) {
-        RETURN_FALSE;
+    if (!parameters_file_options(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &options)) {
+        return;
     }
     RETURN_BOOL(command_run(word, file, options, command));
 }

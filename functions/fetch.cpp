@@ -1,6 +1,6 @@
 // rrd_fetch: a file's stored series, one array per data source mapping timestamps to values.
 #include "functions/functions.h"
-#include "module/paths.h"
+#include "functions/parameters.h"
 #include "functions/series.h"
 #include "module/arg_vector.h"
 #include "module/librrd_memory.h"
@@ -52,13 +52,9 @@ void fetch_to_array(fetch_result &fetched, zval *return_value)
 PHP_FUNCTION(rrd_fetch)
 {
     char *file;
-    size_t file_length;
     zval *options;
-    if (zend_parse_parameters(ZEND_NUM_ARGS(), "pa", &file, &file_length, &options) == FAILURE) {
-        RETURN_THROWS();
-    }
-    if (!librrd_path_allowed(file)) {
-        RETURN_FALSE;
+    if (!parameters_file_options(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &options)) {
+        return;
     }
 
     fetch_result fetched;

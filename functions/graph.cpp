@@ -1,6 +1,6 @@
 // rrd_graph: draws an image and returns its size and the texts librrd computed for it.
 #include "functions/graph.h"
-#include "module/paths.h"
+#include "functions/parameters.h"
 #include "functions/functions.h"
 #include "module/arg_vector.h"
 #include "module/graphing.h"
@@ -36,13 +36,9 @@ void graph_result_to_array(zval *return_value, int width, int height, char **lis
 PHP_FUNCTION(rrd_graph)
 {
     char *file;
-    size_t file_length;
     zval *options;
-    if (zend_parse_parameters(ZEND_NUM_ARGS(), "pa", &file, &file_length, &options) == FAILURE) {
-        RETURN_THROWS();
-    }
-    if (!librrd_path_allowed(file)) {
-        RETURN_FALSE;
+    if (!parameters_file_options(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &options)) {
+        return;
     }
 
     char **list = nullptr;

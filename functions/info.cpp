@@ -1,6 +1,6 @@
 // rrd_info: a file's header information as a flat array.
 #include "functions/info.h"
-#include "module/paths.h"
+#include "functions/parameters.h"
 #include "functions/functions.h"
 #include "module/librrd_memory.h"
 
@@ -37,11 +37,8 @@ PHP_FUNCTION(rrd_info)
 {
     char *file;
     size_t file_length;
-    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p", &file, &file_length) == FAILURE) {
-        RETURN_THROWS();
-    }
-    if (!librrd_path_allowed(file)) {
-        RETURN_FALSE;
+    if (!parameters_file(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &file_length)) {
+        return;
     }
     // A fixed vector of copies; unlike the other commands, a pending library error is left
     // as it is.

@@ -2,26 +2,12 @@
 #include <climits>
 
 #include "functions/functions.h"
+#include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_memory.h"
 #include "module/library_error.h"
 
 namespace {
-
-// Parses one path, checks it against open_basedir, clears a pending library error.
-// False when the call must stop (the result is already set).
-bool time_point_file(INTERNAL_FUNCTION_PARAMETERS, char **file, size_t *file_length)
-{
-    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p", file, file_length) == FAILURE) {
-        return false;
-    }
-    if (!librrd_path_allowed(*file)) {
-        RETVAL_FALSE;
-        return false;
-    }
-    library_error_clear_pending();
-    return true;
-}
 
 // An array of copies of the list's texts, or null when there is no list or no count.
 void text_list_to_entry(zval *result, const char *key, size_t key_length, const librrd_list &texts)
@@ -74,9 +60,10 @@ PHP_FUNCTION(rrd_last)
 {
     char *file;
     size_t file_length;
-    if (!time_point_file(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &file_length)) {
+    if (!parameters_file(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &file_length)) {
         return;
     }
+    library_error_clear_pending();
     time_t last = rrd_last_r(file);
     if (last == -1) {
         RETURN_FALSE;
@@ -88,9 +75,10 @@ PHP_FUNCTION(rrd_lastupdate)
 {
     char *file;
     size_t file_length;
-    if (!time_point_file(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &file_length)) {
+    if (!parameters_file(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &file_length)) {
         return;
     }
+    library_error_clear_pending();
     time_t last_update = 0;
     unsigned long count = 0;
     char **names = nullptr;
