@@ -3,7 +3,8 @@
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-log() { echo "== $*" >&2; }
+started_at=${started_at:-$(date +%s)}
+log() { echo "== [$(($(date +%s) - started_at))s] $*" >&2; }
 
 # Installs the Debian packages that are not installed yet.
 need_packages() {

@@ -14,7 +14,7 @@ if [ -f "$stamp" ] && [ -x "$prefix/bin/php" ] && [ -x "$prefix/bin/phpize" ]; t
     exit 0
 fi
 
-log() { echo "zts-php: $*" >&2; }
+log() { echo "zts-php: [$(date +%T)] $*" >&2; }
 
 export DEBIAN_FRONTEND=noninteractive
 need=(build-essential autoconf automake libtool bison re2c pkg-config dpkg-dev)
@@ -56,7 +56,7 @@ if [ -z "$dir" ]; then
     # The newest binary's source is not always served: try the versions newest first.
     for v in $(apt-cache showsrc php8.2 | awk '/^Version:/ {print $2}' | sort -rV | uniq); do
         log "fetching php8.2 source $v"
-        if apt-get source -qq "php8.2=$v" >&2 2>/dev/null; then
+        if apt-get source -qq "php8.2=$v" >/dev/null 2>&1; then
             break
         fi
         rm -f php8.2_*
@@ -66,19 +66,24 @@ if [ -z "$dir" ]; then
 fi
 cd "$dir"
 
+# The build's own output goes to a log, shown when a step fails.
+build_log="$src/build.log"
+step() {
+    "$@" >>"$build_log" 2>&1 || { tail -n 60 "$build_log" >&2; log "failed: $*"; exit 1; }
+}
 if [ ! -f .rrd-configured ]; then
     log "configuring $(basename "$dir") (ZTS, debug) into $prefix"
     # Debian's patches change the build system; regenerate configure as its rules do.
-    PHP_UNAME="Linux" ./buildconf --force >&2
-    ./configure --prefix="$prefix" --enable-zts --enable-debug \
+    step env PHP_UNAME="Linux" ./buildconf --force
+    step ./configure --prefix="$prefix" --enable-zts --enable-debug \
         --disable-all --disable-cgi --disable-phpdbg --enable-cli --enable-embed \
         --without-pear --without-sqlite3 --without-pdo-sqlite --disable-opcache \
-        --with-config-file-scan-dir="$prefix/etc/conf.d" >&2
+        --with-config-file-scan-dir="$prefix/etc/conf.d"
     touch .rrd-configured
 fi
-log "building with $(nproc) jobs"
-make -j"$(nproc)" >&2
-make install >&2
+log "building with $(nproc) jobs (log: $build_log)"
+step make -j"$(nproc)"
+step make install
 # Debian's phpize copies libtool's m4 files from its own prefix.
 mkdir -p "$prefix/share/aclocal"
 for f in pkg.m4 libtool.m4 ltoptions.m4 ltsugar.m4 ltversion.m4 lt~obsolete.m4; do
