@@ -7,29 +7,14 @@
 
 namespace {
 
-struct fetch_result {
-    time_t start = 0;
-    time_t end = 0;
-    unsigned long step = 0;
-    unsigned long count = 0;
-    librrd_list names;
-    librrd_block values;
-
-    void release()
-    {
-        names.release();
-        values.release();
-    }
-};
-
-void fetch_to_array(fetch_result &fetched, zval *return_value)
+void fetch_to_array(series_result &fetched, zval *return_value)
 {
     array_init_size(return_value, 4);
     add_assoc_long_ex(return_value, "start", sizeof("start") - 1, static_cast<zend_long>(fetched.start));
     add_assoc_long_ex(return_value, "end", sizeof("end") - 1, static_cast<zend_long>(fetched.end));
     add_assoc_long_ex(return_value, "step", sizeof("step") - 1, librrd_count_to_long(fetched.step));
 
-    if (fetched.values.values == nullptr || fetched.names.list == nullptr || fetched.count == 0) {
+    if (fetched.values.values == nullptr || fetched.labels.list == nullptr || fetched.count == 0) {
         add_assoc_null_ex(return_value, "data", sizeof("data") - 1);
         return;
     }
@@ -37,7 +22,7 @@ void fetch_to_array(fetch_result &fetched, zval *return_value)
     array_init_size(&data, static_cast<uint32_t>(fetched.count));
     const series_frame frame = series_frame_of(fetched.start, fetched.end, fetched.step);
     series_arrays_build(frame, fetched.values.values, fetched.count, [&](size_t source, zval *series) {
-        const char *name = fetched.names.list[source];
+        const char *name = fetched.labels.list[source];
         if (name == nullptr) {
             zval_ptr_dtor(series); // a source without a name has no key to land under
             return;
@@ -57,17 +42,14 @@ PHP_FUNCTION(rrd_fetch)
         return;
     }
 
-    fetch_result fetched;
+    series_result fetched;
     auto status = arg_vector_call("fetch", file, options, [&](int argc, char **argv) {
         char **names = nullptr;
         rrd_value_t *values = nullptr;
         int result = rrd_fetch(argc, argv, &fetched.start, &fetched.end, &fetched.step, &fetched.count,
                                &names, &values);
-        // What a failing call leaves in its out-values is not ours to release.
         if (result != -1) {
-            fetched.names.list = names;
-            fetched.names.count = fetched.count;
-            fetched.values.values = values;
+            fetched.adopt(names, values);
         }
         return result;
     });

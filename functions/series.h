@@ -17,6 +17,31 @@ struct series_frame {
 
 series_frame series_frame_of(time_t start, time_t end, unsigned long step);
 
+// What fetch and export receive from librrd: the frame, one name (or legend) per column,
+// and the row-major value block; owned once the call has succeeded.
+struct series_result {
+    time_t start = 0;
+    time_t end = 0;
+    unsigned long step = 0;
+    unsigned long count = 0;
+    librrd_list labels;
+    librrd_block values;
+
+    // Takes over the lists of a call that succeeded; a failing call's are not ours.
+    void adopt(char **list, rrd_value_t *block)
+    {
+        labels.list = list;
+        labels.count = count;
+        values.values = block;
+    }
+
+    void release()
+    {
+        labels.release();
+        values.release();
+    }
+};
+
 // Fills columns arrays at once from a row-major block of count values a row: array c
 // gets row r's value number first_column + c under the key frame.first + r * frame.step.
 // The arrays come from series_arrays_new and share their keys, so the keys are laid out

@@ -6,22 +6,7 @@
 
 namespace {
 
-struct xport_result {
-    time_t start = 0;
-    time_t end = 0;
-    unsigned long step = 0;
-    unsigned long count = 0;
-    librrd_list legends;
-    librrd_block values;
-
-    void release()
-    {
-        legends.release();
-        values.release();
-    }
-};
-
-void xport_to_array(xport_result &exported, zval *return_value)
+void xport_to_array(series_result &exported, zval *return_value)
 {
     const series_frame frame = series_frame_of(exported.start, exported.end, exported.step);
     array_init_size(return_value, 4);
@@ -36,7 +21,7 @@ void xport_to_array(xport_result &exported, zval *return_value)
     zval data;
     array_init_size(&data, static_cast<uint32_t>(exported.count));
     series_arrays_build(frame, exported.values.values, exported.count, [&](size_t column, zval *series) {
-        const char *legend = exported.legends.list != nullptr ? exported.legends.list[column] : nullptr;
+        const char *legend = exported.labels.list != nullptr ? exported.labels.list[column] : nullptr;
         zval entry;
         array_init_size(&entry, 2);
         add_assoc_string_ex(&entry, "legend", sizeof("legend") - 1, legend != nullptr ? legend : "");
@@ -55,18 +40,15 @@ PHP_FUNCTION(rrd_xport)
         RETURN_THROWS();
     }
 
-    xport_result exported;
+    series_result exported;
     auto status = arg_vector_call("xport", "", options, [&](int argc, char **argv) {
         int rows = 0;
         char **legends = nullptr;
         rrd_value_t *values = nullptr;
         int result = rrd_xport(argc, argv, &rows, &exported.start, &exported.end, &exported.step,
                                &exported.count, &legends, &values);
-        // What a failing call leaves in its out-values is not ours to release.
         if (result != -1) {
-            exported.legends.list = legends;
-            exported.legends.count = exported.count;
-            exported.values.values = values;
+            exported.adopt(legends, values);
         }
         return result;
     });
