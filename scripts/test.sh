@@ -74,7 +74,7 @@ frame_checks() { # frame_checks LABEL PHP MODULE
 fuzz_run() {
     local php=$1 module=$2 seed=${RRD_FUZZ_SEED:-$(( $(date +%s) % 100000 ))} err status
     err=$(mktemp)
-    "$php" -n -d extension="$module" "$root/tests/fuzz/fuzz.php" --seed "$seed" \
+    "$php" -n -d display_errors=stderr -d extension="$module" "$root/tests/fuzz/fuzz.php" --seed "$seed" \
         --seconds "${RRD_FUZZ_SECONDS:-90}" >/dev/null 2>"$err"
     status=$?
     grep -E '^(fuzz|calls|unexpected)' "$err"
@@ -106,7 +106,7 @@ host_run() {
 
 # threads_legs PREFIX MODULE: why graphs take turns, and the module under threads.
 threads_legs() {
-    local prefix=$1 module=$2 bin="$root/build/threads" work
+    local prefix=$1 module=$2 bin="$root/.build/threads" work
     mkdir -p "$bin"
     work=$(mktemp -d)
     g++ -std=c++17 -O1 -g -Wall -Wextra -o "$bin/graph_race" "$root/tests/threads/graph_race.cpp" \
@@ -152,7 +152,7 @@ fi
 if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
     log "thread-safe debug engine"
     if prefix=$("$root/scripts/zts-php.sh"); then
-        zts_dir="$root/build/zts"
+        zts_dir="$root/.build/zts"
         rm -rf "$zts_dir"
         mkdir -p "$zts_dir"
         # Sources only: the subfolders also hold the other build's objects.

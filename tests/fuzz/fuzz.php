@@ -5,6 +5,10 @@
 // documented result, a message or an exception.
 //   php -d extension=rrd.so tests/fuzz/fuzz.php [--seed N] [--seconds S] [--calls N]
 
+if (!extension_loaded('rrd')) {
+    fwrite(STDERR, "fuzz: the rrd module is not loaded\n");
+    exit(2);
+}
 $options = getopt('', ['seed:', 'seconds:', 'calls:']);
 $seed = (int) ($options['seed'] ?? random_int(1, PHP_INT_MAX >> 32));
 $seconds = (float) ($options['seconds'] ?? 30);
