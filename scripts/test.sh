@@ -72,11 +72,14 @@ frame_checks() { # frame_checks LABEL PHP MODULE
 # fuzz_run PHP MODULE: the seeded, bounded fuzz run; a crash, an unexpected result or a
 # leak that the debug engine reports fails it. RRD_FUZZ_SEED replays a run.
 fuzz_run() {
-    local php=$1 module=$2 seed=${RRD_FUZZ_SEED:-$(( $(date +%s) % 100000 ))} err status
+    local php=$1 module=$2 seed=${RRD_FUZZ_SEED:-$(( $(date +%s) % 100000 ))} err status work
     err=$(mktemp)
-    "$php" -n -d display_errors=stderr -d extension="$module" "$root/tests/fuzz/fuzz.php" --seed "$seed" \
-        --seconds "${RRD_FUZZ_SECONDS:-90}" >/dev/null 2>"$err"
+    # In a folder of its own: generated relative paths name files there.
+    work=$(mktemp -d)
+    (cd "$work" && "$php" -n -d display_errors=stderr -d extension="$module" "$root/tests/fuzz/fuzz.php" \
+        --seed "$seed" --seconds "${RRD_FUZZ_SECONDS:-90}" >/dev/null 2>"$err")
     status=$?
+    rm -rf "$work"
     grep -E '^(fuzz|calls|unexpected)' "$err"
     if [ $status -ne 0 ] || grep -qiE 'memory leaks? detected|Freeing 0x|Segmentation|Assertion' "$err"; then
         grep -v '^OOPS' "$err" | tail -40

@@ -24,6 +24,9 @@ report("fuzz: seed $seed (replay with --seed $seed), at most {$seconds}s");
 
 $dir = sys_get_temp_dir() . '/rrd-fuzz-' . getmypid();
 @mkdir($dir);
+// Generated relative paths name files in the run's own folder (the caller starts the
+// process there too: librrd resolves them against the process's directory).
+chdir($dir);
 register_shutdown_function(function () use ($dir) {
     foreach (glob("$dir/{,.}*", GLOB_BRACE) ?: [] as $f) {
         if (is_file($f) || is_link($f)) {
