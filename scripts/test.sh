@@ -76,8 +76,9 @@ fuzz_run() {
     err=$(mktemp)
     # In a folder of its own: generated relative paths name files there.
     work=$(mktemp -d)
-    (cd "$work" && "$php" -n -d display_errors=stderr -d extension="$module" "$root/tests/fuzz/fuzz.php" \
-        --seed "$seed" --seconds "${RRD_FUZZ_SECONDS:-90}" >/dev/null 2>"$err")
+    # A call that hangs would outlast the run's own bound: two minutes at most in all.
+    (cd "$work" && timeout -s KILL 120 "$php" -n -d display_errors=stderr -d extension="$module" \
+        "$root/tests/fuzz/fuzz.php" --seed "$seed" --seconds "${RRD_FUZZ_SECONDS:-90}" >/dev/null 2>"$err")
     status=$?
     rm -rf "$work"
     grep -E '^(fuzz|calls|unexpected)' "$err"

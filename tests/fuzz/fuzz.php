@@ -99,8 +99,7 @@ function text(): string
             'VDEF:m=v,MAXIMUM', 'N:1:2', '1700001200:5:5', '--heartbeat', 'value:900', '--maximum', 'other:9',
             // No --width or --height: followed by a huge integer they ask librrd for an image
             // that takes minutes to refuse, which bounds nothing but the run's time.
-            '--imgformat', 'SVG', '--title', 'DEF\\:x', '--daemon',
-            'unix:/nonexistent/socket', '-f', '--force-overwrite', '-r', '--source']);
+            '--imgformat', 'SVG', '--title', 'DEF\\:x', '-f', '--force-overwrite', '-r', '--source']);
     }
 }
 
@@ -139,8 +138,32 @@ function values(int $depth = 0): array
     return $a;
 }
 
+// No generated argument may name a daemon: librrd would take a number or a name for a
+// network address and try to connect to it. (The daemon is tested on a local socket.)
+function without_daemon($value)
+{
+    if (is_array($value)) {
+        foreach ($value as $k => $v) {
+            if (!is_object($v)) {
+                $value[$k] = without_daemon($v);
+            }
+        }
+        return $value;
+    }
+    if (is_string($value) && (stripos($value, 'daemon') !== false
+            || preg_match('/^-[^-]*d/', $value) || str_contains($value, 'RRDCACHED'))) {
+        return 'x';
+    }
+    return $value;
+}
+
 // Arguments for a call: usually the right kinds, sometimes anything.
 function arguments(array $kinds): array
+{
+    return without_daemon(raw_arguments($kinds));
+}
+
+function raw_arguments(array $kinds): array
 {
     global $paths;
     $args = [];
