@@ -99,7 +99,7 @@ field *script_lookup(std::vector<field> &fields, const char *key, int flag)
 // the value of the first field no other key claimed.
 const std::string *def_file(std::vector<field> &fields)
 {
-    for (const char *key : {"debug", "vname", "ds", "cf", "reduce", "daemon", "step", "start", "end"}) {
+    for (const char *key : {"debug", "ds", "cf", "reduce", "daemon", "step", "start", "end"}) {
         script_lookup(fields, key, 1);
     }
     field *vname = script_lookup(fields, "vname", 1);

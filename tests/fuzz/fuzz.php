@@ -217,8 +217,6 @@ $expect = [
     'string|false' => fn ($r) => is_string($r) || $r === false,
     'string' => fn ($r) => is_string($r),
     'null' => fn ($r) => $r === null,
-    'true|false' => fn ($r) => is_bool($r),
-    'array|false|null' => fn ($r) => is_array($r) || $r === false,
 ];
 $functions = [
     'rrd_create' => [['path', 'array'], 'bool'],

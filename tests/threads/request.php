@@ -11,7 +11,7 @@ function thread_request(int $thread, int $number, string $dir): string
     $problems = [];
     $expect = function (bool $ok, string $what) use (&$problems) {
         if (!$ok) {
-            $problems[] = $what . (rrd_test_pending() ? ' (' . rrd_error() . ')' : '');
+            $problems[] = $what;
         }
     };
     try {
@@ -55,9 +55,4 @@ function thread_request(int $thread, int $number, string $dir): string
     @unlink($db);
     @unlink("$dir/$name.png");
     return $problems ? "$name: " . implode('; ', $problems) : 'ok';
-}
-
-function rrd_test_pending(): bool
-{
-    return false;
 }
