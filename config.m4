@@ -28,6 +28,7 @@ if test "$PHP_RRD" != "no"; then
     module/library_lifetime.cpp \
     module/graphing.cpp \
     module/named_files.cpp \
+    module/librrd_input.cpp \
     module/paths.cpp \
     functions/parameters.cpp \
     functions/commands.cpp \

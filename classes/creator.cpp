@@ -118,7 +118,7 @@ PHP_METHOD(RRDCreator, save)
     list_append(&arguments.value, &creator->data_sources);
     list_append(&arguments.value, &creator->archives);
 
-    auto result = arg_vector_call("create", path, &arguments.value, rrd_create);
+    auto result = arg_vector_call(caller::method, "create", path, &arguments.value, rrd_create);
     object_command_result(result, return_value);
 }
 

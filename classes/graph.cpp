@@ -79,7 +79,7 @@ auto graph_run(graph_object *graph, const char *path, const char *command, Call 
     if (!graph_options_to_arguments(graph, &arguments.value)) {
         return std::nullopt;
     }
-    return arg_vector_call(command, path, &arguments.value, call);
+    return arg_vector_call(caller::method, command, path, &arguments.value, call);
 }
 
 PHP_METHOD(RRDGraph, __construct)

@@ -110,7 +110,7 @@ PHP_METHOD(RRDUpdater, update)
     add_next_index_str(&arguments.value, smart_str_extract(&texts.template_text));
     add_next_index_str(&arguments.value, smart_str_extract(&texts.values_text));
 
-    auto result = arg_vector_call("update", path, &arguments.value, rrd_update);
+    auto result = arg_vector_call(caller::method, "update", path, &arguments.value, rrd_update);
     object_command_result(result, return_value);
 }
 

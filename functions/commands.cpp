@@ -13,7 +13,7 @@ using librrd_command = int (*)(int, char **);
 // vector could be built (the caller protocol has reported why).
 bool command_run(const char *word, const char *file, zval *options, librrd_command command)
 {
-    auto result = arg_vector_call(word, file, options, command);
+    auto result = arg_vector_call(caller::function, word, file, options, command);
     return result && *result != -1;
 }
 

@@ -7,6 +7,7 @@
 
 #include "module/engine.h"
 #include "module/library_error.h"
+#include "module/librrd_input.h"
 #include "module/named_files.h"
 
 struct arg_vector {
@@ -29,12 +30,20 @@ struct arg_vector_deleter {
 };
 using arg_vector_ptr = std::unique_ptr<arg_vector, arg_vector_deleter>;
 
-// Builds the vector, checks the files its options name against open_basedir, clears a
-// pending library error and hands librrd the vector from slot 1 on; releases the vector
-// on every path. Empty when librrd was not called: no vector could be built (the warning
-// has been raised, or a conversion's exception is pending) or a named file was refused.
+// Who reports a refusal of the module's own: a function warns and returns false, a
+// method throws.
+enum class caller { function, method };
+
+// Raises message as caller reports it, and releases it.
+void caller_refuse(caller who, zend_string *message);
+
+// Builds the vector, refuses input on which librrd would crash, checks the files its
+// options name against open_basedir, clears a pending library error and hands librrd the
+// vector from slot 1 on; releases the vector on every path. Empty when librrd was not
+// called: no vector could be built (the warning has been raised, or a conversion's
+// exception is pending), the input was refused, or a named file was refused.
 template <typename Call>
-auto arg_vector_call(const char *command, const char *file, zval *options, Call &&call)
+auto arg_vector_call(caller who, const char *command, const char *file, zval *options, Call &&call)
     -> std::optional<decltype(call(0, static_cast<char **>(nullptr)))>
 {
     arg_vector_ptr vector(arg_vector_build(command, file, options));
@@ -42,6 +51,10 @@ auto arg_vector_call(const char *command, const char *file, zval *options, Call 
         if (!EG(exception)) {
             zend_error(E_WARNING, "cannot allocate arguments options");
         }
+        return std::nullopt;
+    }
+    if (zend_string *refusal = librrd_input_refusal(command, vector->argc - 1, vector->argv + 1)) {
+        caller_refuse(who, refusal);
         return std::nullopt;
     }
     if (!named_files_allowed(command, vector->argc - 1, vector->argv + 1)) {

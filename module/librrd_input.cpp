@@ -1,0 +1,6 @@
+#include "module/librrd_input.h"
+
+zend_string *librrd_input_refusal(const char *, int, char **)
+{
+    return nullptr;
+}
