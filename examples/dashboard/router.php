@@ -146,11 +146,9 @@ function export(string $name): void
     if (cache_headers(sha1("data:$name:$range:$last"), $last)) {
         return;
     }
-    // rrd_xport writes a line of its own to the output when it fails; that line must
-    // not reach the body.
-    ob_start();
+    // When it fails, rrd_xport also writes a line to the output; the buffer around the
+    // request drops it with everything else.
     $export = rrd_xport(export_options($name, $range, $last));
-    ob_end_clean();
     if ($export === false) {
         throw librrd_failure((string) rrd_error());
     }

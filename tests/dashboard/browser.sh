@@ -29,8 +29,26 @@ PORT=$port RRD_MODULE=$module DASHBOARD_DATA=$work/data DASHBOARD_FOLLOW=0 \
     bash "$root/scripts/dashboard.sh" >"$out/dashboard.log" 2>&1 &
 dashboard=$!
 set +m
+# stop_dashboard: TERM, as Ctrl-C would, then ten seconds at most for the command to end.
+stop_dashboard() {
+    local state
+    kill -TERM "$dashboard" 2>/dev/null || return 0
+    for _ in $(seq 100); do
+        state=$(ps -o stat= -p "$dashboard")
+        [ -z "$state" ] || [[ $state == Z* ]] && break
+        sleep 0.1
+    done
+    if [ -n "$state" ] && [[ $state != Z* ]]; then
+        echo "dashboard: still running 10 s after it was stopped"
+        kill -KILL -- "-$dashboard" 2>/dev/null
+        return 1
+    fi
+    wait "$dashboard" 2>/dev/null
+    return 0
+}
 cleanup() {
-    kill -TERM "$dashboard" 2>/dev/null && wait "$dashboard"
+    stop_dashboard >/dev/null
+    [ -z "${daemon:-}" ] || kill "$daemon" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -48,8 +66,7 @@ RRDCACHED_ADDRESS=unix:$work/data/rrdcached.sock DASHBOARD_DATA=$work/data php -
 
 # Stopped, the command leaves nothing running: no server on the port, no rrdcached.
 daemon=$(cat "$work/data/rrdcached.pid" 2>/dev/null)
-kill -TERM "$dashboard"
-wait "$dashboard"
+stop_dashboard || status=1
 if [ -z "$daemon" ] || kill -0 "$daemon" 2>/dev/null || [ -S "$work/data/rrdcached.sock" ]; then
     echo "dashboard: rrdcached (pid ${daemon:-unknown}) still running after the stop"
     status=1
@@ -59,6 +76,4 @@ if php -n -r "exit(@fsockopen('127.0.0.1', $port) ? 0 : 1);"; then
     status=1
 fi
 [ $status -eq 0 ] || { echo "== the dashboard's log"; grep -vE 'Accepted|Closing|\[(200|304)\]' "$out/dashboard.log" | tail -30; }
-trap - EXIT
-rm -rf "$work"
 exit $status
