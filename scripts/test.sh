@@ -142,6 +142,7 @@ check "build the stand-in" make -s -C "$root/tests/standin"
 
 frame_checks nts "$(command -v php)" "$module"
 run_suite nts "$(command -v php)" "$module"
+check "dashboard: scripts/dashboard.sh served, checked in headless Chromium" bash "$root/tests/dashboard/browser.sh" "$module"
 
 if [ "${RRD_SKIP_VALGRIND:-}" != 1 ]; then
     # memcheck, with the engine's allocator off, on every test that reaches real librrd

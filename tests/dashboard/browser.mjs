@@ -62,7 +62,7 @@ const browser = await chromium.launch({
         '--disable-component-update', '--disable-sync'],
 });
 try {
-    const context = await browser.newContext({ viewport: { width: 1340, height: 900 } });
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
     const page = await context.newPage();
     const responses = new Map();
     page.on('response', (response) => responses.set(response.url(), response.headers()));

@@ -62,6 +62,9 @@ done
 status=0
 node "$here/browser.mjs" "$base" "$work/data" "$out" || status=1
 RRDCACHED_ADDRESS=unix:$work/data/rrdcached.sock DASHBOARD_DATA=$work/data php -n "$here/compare.php" "$out" || status=1
+# The built-in server with its workers: one master and PHP_CLI_SERVER_WORKERS (4) more.
+servers=$(grep -c 'Development Server (http://127.0.0.1:'"$port"') started' "$out/dashboard.log")
+[ "$servers" -eq 5 ] || { echo "dashboard: $servers server processes started, expected 5"; status=1; }
 [ -f "$out/dashboard.png" ] && cp "$out/dashboard.png" "$root/.build/dashboard.png"
 
 # Stopped, the command leaves nothing running: no server on the port, no rrdcached.
