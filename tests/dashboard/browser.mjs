@@ -68,9 +68,13 @@ try {
     page.on('response', (response) => responses.set(response.url(), response.headers()));
     page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
 
-    // The page at every range: its images, then the JSON of every graph.
+    // The page at every range: its images, then the JSON of every graph. First of all,
+    // one series while rrdcached still holds everything the collector sent.
     const ranges = ['1h', '6h', '1d', '2d', '1w'];
     fs.mkdirSync(path.join(out, 'json'), { recursive: true });
+    const early = await page.request.get(`${base}/data/temperature.json?range=1h`);
+    check(early.status() === 200, `first series: ${early.status()}`);
+    fs.writeFileSync(path.join(out, 'json', 'first.json'), await early.body());
     let graphs = 0;
     for (const range of ranges) {
         const response = await page.goto(`${base}/?range=${range}`, { waitUntil: 'load' });
@@ -119,6 +123,9 @@ try {
         const again = await page.request.get(url, { headers: { [header]: value } });
         check(again.status() === 304 && (await again.body()).length === 0, `${header}: ${again.status()}`);
     }
+    const head = await page.request.head(url);
+    check(head.status() === 200 && head.headers()['content-type'] === 'image/png' && (await head.body()).length === 0,
+        `HEAD: ${head.status()} ${head.headers()['content-type']}`);
     const stale = await page.request.get(url, { headers: { 'if-none-match': '"0000"' } });
     check(stale.status() === 200 && stale.headers().etag === etag, `other etag: ${stale.status()}`);
 

@@ -29,10 +29,10 @@ PORT=$port RRD_MODULE=$module DASHBOARD_DATA=$work/data DASHBOARD_FOLLOW=0 \
     bash "$root/scripts/dashboard.sh" >"$out/dashboard.log" 2>&1 &
 dashboard=$!
 set +m
-# stop_dashboard: TERM, as Ctrl-C would, then ten seconds at most for the command to end.
+# stop_dashboard: SIGINT, as Ctrl-C sends, then ten seconds at most for the command to end.
 stop_dashboard() {
     local state
-    kill -TERM "$dashboard" 2>/dev/null || return 0
+    kill -INT "$dashboard" 2>/dev/null || return 0
     for _ in $(seq 100); do
         state=$(ps -o stat= -p "$dashboard")
         [ -z "$state" ] || [[ $state == Z* ]] && break
@@ -55,7 +55,8 @@ trap cleanup EXIT
 
 base=http://127.0.0.1:$port
 for _ in $(seq 300); do
-    php -n -r "exit(@file_get_contents('$base/current') === false ? 1 : 0);" && break
+    # A connection only: a request for data would have rrdcached write out the files.
+    php -n -r "exit(@fsockopen('127.0.0.1', $port) ? 0 : 1);" && break
     kill -0 "$dashboard" 2>/dev/null || break
     sleep 0.1
 done

@@ -71,6 +71,31 @@ foreach (glob("$out/json/*.json") as $file) {
     }
     $compared++;
 }
+// What the collector simulates shows in the two days' series: the 32-bit traffic counter
+// wraps without a spike, the packet counter's reset gives no negative or huge rate, the
+// temperature sensor's outage is a gap of two hours.
+$series = fn ($graph, $c) => json_decode(file_get_contents("$out/json/$graph-2d.json"), true)['columns'][$c]['data'];
+$known = fn ($points) => array_filter(array_column($points, 1), fn ($v) => $v !== null);
+foreach ([['traffic', 0, 0, 2e8], ['traffic', 1, 0, 2e8], ['packets', 0, 0, 1e5]] as [$graph, $c, $min, $max]) {
+    $range = $known($series($graph, $c));
+    if (!$range || min($range) < $min || max($range) > $max) {
+        $differences[] = "$graph-2d column $c: values from " . min($range ?: [NAN]) . ' to ' . max($range ?: [NAN])
+            . ", expected within $min to $max";
+    }
+}
+foreach ([0, 1] as $c) {
+    $gap = $previous = 0;
+    foreach ($series('temperature', $c) as [$time, $value]) {
+        if ($value !== null) {
+            $gap = $previous ? max($gap, $time - $previous) : 0;
+            $previous = $time;
+        }
+    }
+    if ($gap < 7200 || $gap > 7200 + 1800) {
+        $differences[] = "temperature-2d column $c: longest gap $gap s, expected the two hours' outage";
+    }
+}
+
 if ($compared === 0) {
     $differences[] = 'no JSON series to compare';
 }
