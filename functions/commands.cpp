@@ -35,7 +35,7 @@ void file_command(INTERNAL_FUNCTION_PARAMETERS, const char *word, librrd_command
 }
 
 // What restore's option parser finds in its vector: the force option, and the database
-// file (the second argument that is not an option).
+// file (the second of the two arguments that are not options; null unless there are two).
 struct restore_arguments {
     bool force = false;
     const char *target = nullptr;
@@ -61,6 +61,9 @@ restore_arguments restore_arguments_of(int argc, char **argv)
         if (++operands == 2) {
             found.target = argument;
         }
+    }
+    if (operands != 2) {
+        found.target = nullptr; // librrd refuses the call with its usage text
     }
     return found;
 }
