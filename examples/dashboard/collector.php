@@ -45,8 +45,7 @@ final class Simulation
     {
         $counters = [];
         foreach (['traffic', 'packets'] as $database) {
-            // rrd_info has rrdcached write out what it holds; rrd_lastupdate reads the file.
-            $last = rrd_info(database_file($database)) === false ? false : rrd_lastupdate(database_file($database));
+            $last = rrd_lastupdate(database_file($database));
             if ($last === false) {
                 throw new RuntimeException(rrd_error());
             }
@@ -106,11 +105,10 @@ try {
     $end = intdiv(time(), STEP) * STEP;
     if ($follow) {
         $simulation = Simulation::resume();
-        $info = rrd_info(database_file('cpu'));
-        if ($info === false) {
+        $t = rrd_last(database_file('cpu'));
+        if ($t === false) {
             throw new RuntimeException(rrd_error());
         }
-        $t = $info['last_update'];
     } else {
         if (!is_dir($dir) && !mkdir($dir, 0755, true)) {
             throw new RuntimeException("cannot create $dir");

@@ -77,15 +77,15 @@ function graph_name(string $name): string
     return $name;
 }
 
-// The time of the database's last update, which dates every answer drawn from it.
-// rrd_info, unlike rrd_last, first has rrdcached write out what it holds for the file.
+// The time of the database's last update (rrdcached's, when it holds newer values than
+// the file), which dates every answer drawn from it.
 function last_update(string $name): int
 {
-    $info = rrd_info(database_file($name));
-    if ($info === false) {
+    $last = rrd_last(database_file($name));
+    if ($last === false) {
         throw librrd_failure((string) rrd_error());
     }
-    return $info['last_update'];
+    return $last;
 }
 
 // Answers computed from data that last changed at $last keep until the next sample is
@@ -204,9 +204,8 @@ function current_page(): void
     $tables = '';
     foreach (array_keys(DATABASES) as $database) {
         $file = database_file($database);
-        // rrd_info first: it has rrdcached write out the values rrd_lastupdate reads.
-        $info = rrd_info($file);
-        $last = $info === false ? false : rrd_lastupdate($file);
+        $last = rrd_lastupdate($file);
+        $info = $last === false ? false : rrd_info($file);
         if ($last === false || $info === false) {
             throw librrd_failure((string) rrd_error());
         }
