@@ -71,6 +71,7 @@ void module_info(zend_module_entry *)
 
 } // namespace
 
+// clang-format off
 zend_module_entry rrd_module_entry = {
     STANDARD_MODULE_HEADER,
     "rrd",
@@ -83,6 +84,7 @@ zend_module_entry rrd_module_entry = {
     PHP_RRD_VERSION,
     STANDARD_MODULE_PROPERTIES,
 };
+// clang-format on
 
 #ifdef COMPILE_DL_RRD
 #ifdef ZTS
