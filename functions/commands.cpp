@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands that write a database and report only whether they succeeded.
 #include "functions/functions.h"
 #include "functions/parameters.h"

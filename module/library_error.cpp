@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module/library_error.h"
 
 void library_error_throw()

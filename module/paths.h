@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open_basedir test of a path that librrd will open.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the module and runs every test: the .phpt suite against Debian's PHP 8.2, then
 # again against a thread-safe debug PHP 8.2 built from Debian's source package (where
 # the engine's leak reports fail a test). Ends with one line: N passed, N failed, N skipped.
