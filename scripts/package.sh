@@ -109,13 +109,25 @@ build() {
 }
 
 install() {
-    local tgz=$1 prefix status d options=()
+    local tgz=$1 prefix status conf version
     prefix=$(mktemp -d)
-    for d in php_dir ext_dir doc_dir test_dir data_dir bin_dir cfg_dir www_dir man_dir temp_dir download_dir cache_dir metadata_dir; do
-        options+=(-d "$d=$prefix/$d")
-    done
-    pecl "${options[@]}" install --nodeps "$tgz" </dev/null >"$prefix/install.log" 2>&1 &&
-        php -n -d extension="$prefix/ext_dir/rrd.so" -r 'exit(extension_loaded("rrd") && phpversion("rrd") === "'"$(php -r 'echo simplexml_load_file("package.xml")->version->release;')"'" ? 0 : 1);'
+    conf="$prefix/pear.conf"
+    # A throwaway engine prefix: the installed engine's php-config, with its prefix and
+    # extension folder moved under $prefix (pecl installs where php-config points), and a
+    # PEAR configuration of its own there; the system's PEAR registry is never touched.
+    mkdir -p "$prefix/bin" "$prefix/ext"
+    sed -e "s|^prefix=.*|prefix=\"$prefix\"|" \
+        -e "s|^include_dir=.*|include_dir=\"$(php-config --include-dir)\"|" \
+        -e "s|^extension_dir=.*|extension_dir=\"$prefix/ext\"|" "$(command -v php-config)" >"$prefix/bin/php-config"
+    chmod +x "$prefix/bin/php-config"
+    ln -s "$(command -v phpize)" "$prefix/bin/phpize"
+    pear config-create "$prefix" "$conf" >/dev/null &&
+        pecl -c "$conf" config-set ext_dir "$prefix/ext" >/dev/null || { rm -rf "$prefix"; return 1; }
+    version=$(php -r 'echo simplexml_load_file("package.xml")->version->release;')
+    PATH="$prefix/bin:$PATH" pecl -c "$conf" install --nodeps "$tgz" </dev/null >"$prefix/install.log" 2>&1 &&
+        grep -q "^Installing '$prefix/ext/rrd.so'" "$prefix/install.log" &&
+        php -n -d extension="$prefix/ext/rrd.so" \
+            -r "exit(extension_loaded('rrd') && phpversion('rrd') === '$version' && function_exists('rrd_version') ? 0 : 1);"
     status=$?
     [ $status -eq 0 ] || tail -30 "$prefix/install.log" >&2
     rm -rf "$prefix"
