@@ -1,0 +1,41 @@
+--TEST--
+The manual's examples (docs/*.md) run and print what the manual shows
+--EXTENSIONS--
+rrd
+--FILE--
+<?php
+require __DIR__ . '/../fixtures.inc';
+// Each ```php block is followed by the ```text block of what it prints; there %s stands
+// for any text on one line (a version, a temporary path). Each example runs in a fresh
+// engine with the module, in a folder of its own.
+preg_match('~^\S+ \S+ \S+ \S+ \S+\s+(/\S*/rrd\.so)$~m', file_get_contents('/proc/self/maps'), $m);
+$module = $m[1];
+$php = getenv('TEST_PHP_EXECUTABLE') ?: PHP_BINARY;
+$pages = glob(dirname(__DIR__, 2) . '/docs/*.md');
+$n = 0;
+foreach ($pages as $page) {
+    $text = file_get_contents($page);
+    preg_match_all('~^```php\n(.*?)^```\n(?:\s*\n)*(?:[^`\n][^\n]*\n(?:\s*\n)*)?(?:^```text\n(.*?)^```\n)?~ms', $text, $examples, PREG_SET_ORDER);
+    $failures = [];
+    foreach ($examples as $k => $example) {
+        $work = test_dir() . '/example' . $n++;
+        mkdir($work);
+        file_put_contents("$work/example.php", $example[1]);
+        if (!isset($example[2])) {
+            $failures[] = "example " . ($k + 1) . " shows no output";
+            continue;
+        }
+        $process = proc_open([$php, '-n', '-d', "extension=$module", '-d', 'display_errors=1', '-d', 'error_reporting=-1',
+            '-d', 'html_errors=0', 'example.php'], [0 => ['file', '/dev/null', 'r'], 1 => ['pipe', 'w'], 2 => ['redirect', 1]],
+            $pipes, $work);
+        $out = stream_get_contents($pipes[1]);
+        proc_close($process);
+        $pattern = '~^' . str_replace('%s', '[^\n]*', preg_quote($example[2], '~')) . '$~s';
+        if (!preg_match($pattern, $out)) {
+            $failures[] = "example " . ($k + 1) . " printed:\n$out\ninstead of:\n$example[2]";
+        }
+    }
+    printf("%s: %d examples%s\n", basename($page), count($examples), $failures ? ", failed:\n" . implode("\n", $failures) : '');
+}
+?>
+--EXPECT--
