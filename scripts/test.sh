@@ -130,7 +130,7 @@ threads_legs() {
 }
 
 # php-parser for gen_stub.php, php-pear for the PECL package.
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format php-parser php-pear || exit 1
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind php-parser php-pear || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
     \$(find rrd.cpp module functions classes tests/standin tests/threads bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' 2>/dev/null) php_rrd.h"
