@@ -3,6 +3,7 @@
 # The PECL and PIE packages: package.xml and composer.json.
 #   package.sh files      the files a package carries, one a line (what package.xml lists)
 #   package.sh contents   package.xml's <contents> element for those files
+#   package.sh update     rewrites package.xml's <contents> with those files
 #   package.sh check      package.xml lists exactly those files and validates; composer.json
 #                         parses and agrees with it (name, version, licence)
 #   package.sh pack DIR   `pecl package` into DIR; prints the archive's path
@@ -43,6 +44,15 @@ contents() {
     echo ' </contents>'
 }
 
+update() {
+    local new
+    new=$(contents)
+    NEW="$new" php -r '$x = file_get_contents("package.xml");
+        $x = preg_replace("~ <contents>.*</contents>\n~s", str_replace("\\", "\\\\", getenv("NEW")) . "\n", $x, 1, $n);
+        if ($n !== 1) { fwrite(STDERR, "package.xml has no <contents>\n"); exit(1); }
+        file_put_contents("package.xml", $x);'
+}
+
 check() {
     local status=0 listed expected
     listed=$(php -r '$x = simplexml_load_file("package.xml"); $x->registerXPathNamespace("p", "http://pear.php.net/dtd/package-2.0");
@@ -50,7 +60,7 @@ check() {
     expected=$(files)
     if [ "$listed" != "$expected" ]; then
         diff <(echo "$listed") <(echo "$expected") | sed 's/^</listed, not a package file:/; s/^>/missing from package.xml:/'
-        echo "package.xml's files differ: scripts/package.sh contents prints them" >&2
+        echo "package.xml's files differ: scripts/package.sh update rewrites them" >&2
         status=1
     fi
     pecl package-validate package.xml || status=1
@@ -137,9 +147,10 @@ install() {
 case "${1:-}" in
 files) files ;;
 contents) contents ;;
+update) update ;;
 check) check ;;
 pack) pack "$2" ;;
 build) build "$2" ;;
 install) install "$2" ;;
-*) sed -n '3,10p' "$0" >&2; exit 2 ;;
+*) sed -n '3,11p' "$0" >&2; exit 2 ;;
 esac
