@@ -2,6 +2,14 @@
 The manual's examples (docs/*.md) run and print what the manual shows
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php
+foreach (['rrdtool', 'rrdcached'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';
@@ -35,7 +43,26 @@ foreach ($pages as $page) {
             $failures[] = "example " . ($k + 1) . " printed:\n$out\ninstead of:\n$example[2]";
         }
     }
-    printf("%s: %d examples%s\n", basename($page), count($examples), $failures ? ", failed:\n" . implode("\n", $failures) : '');
+    printf("%s: examples %d%s\n", basename($page), count($examples), $failures ? ", failed:\n" . implode("\n", $failures) : '');
 }
 ?>
 --EXPECT--
+README.md: examples 0
+RRDCreator.md: examples 2
+RRDGraph.md: examples 2
+RRDUpdater.md: examples 1
+notes.md: examples 1
+recipes.md: examples 3
+rrd_create.md: examples 1
+rrd_error.md: examples 1
+rrd_fetch.md: examples 1
+rrd_first.md: examples 1
+rrd_graph.md: examples 1
+rrd_info.md: examples 1
+rrd_last.md: examples 1
+rrd_lastupdate.md: examples 1
+rrd_restore.md: examples 1
+rrd_tune.md: examples 1
+rrd_update.md: examples 1
+rrd_version.md: examples 1
+rrd_xport.md: examples 1
