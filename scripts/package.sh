@@ -136,7 +136,9 @@ install() {
     version=$(php -r 'echo simplexml_load_file("package.xml")->version->release;')
     PATH="$prefix/bin:$PATH" pecl -c "$conf" install --nodeps "$tgz" </dev/null >"$prefix/install.log" 2>&1 &&
         grep -q "^Installing '$prefix/ext/rrd.so'" "$prefix/install.log" &&
-        php -n -d extension="$prefix/ext/rrd.so" \
+        mkdir -p "$prefix/conf.d" && echo 'extension=rrd.so' >"$prefix/conf.d/20-rrd.ini" &&
+        # Enabled as the README says: one ini line in the engine's configuration folder.
+        PHP_INI_SCAN_DIR="$prefix/conf.d" php -c /dev/null -d extension_dir="$prefix/ext" \
             -r "exit(extension_loaded('rrd') && phpversion('rrd') === '$version' && function_exists('rrd_version') ? 0 : 1);"
     status=$?
     [ $status -eq 0 ] || tail -30 "$prefix/install.log" >&2
