@@ -16,9 +16,6 @@ require __DIR__ . '/../fixtures.inc';
 // Each ```php block is followed by the ```text block of what it prints; there %s stands
 // for any text on one line (a version, a temporary path). Each example runs in a fresh
 // engine with the module, in a folder of its own.
-preg_match('~^\S+ \S+ \S+ \S+ \S+\s+(/\S*/rrd\.so)$~m', file_get_contents('/proc/self/maps'), $m);
-$module = $m[1];
-$php = getenv('TEST_PHP_EXECUTABLE') ?: PHP_BINARY;
 $pages = glob(dirname(__DIR__, 2) . '/docs/*.md');
 $n = 0;
 foreach ($pages as $page) {
@@ -33,9 +30,8 @@ foreach ($pages as $page) {
             $failures[] = "example " . ($k + 1) . " shows no output";
             continue;
         }
-        $process = proc_open([$php, '-n', '-d', "extension=$module", '-d', 'display_errors=1', '-d', 'error_reporting=-1',
-            '-d', 'html_errors=0', 'example.php'], [0 => ['file', '/dev/null', 'r'], 1 => ['pipe', 'w'], 2 => ['redirect', 1]],
-            $pipes, $work);
+        $process = proc_open(php_with_module() . ' -d display_errors=1 -d error_reporting=-1 -d html_errors=0 example.php',
+            [0 => ['file', '/dev/null', 'r'], 1 => ['pipe', 'w'], 2 => ['redirect', 1]], $pipes, $work);
         $out = stream_get_contents($pipes[1]);
         proc_close($process);
         $pattern = '~^' . str_replace('%s', '[^\n]*', preg_quote($example[2], '~')) . '$~s';
