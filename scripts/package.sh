@@ -103,7 +103,7 @@ build() {
     (
         cd "$work"/rrd-*/ &&
             phpize >>"$out" 2>&1 && ./configure >>"$out" 2>&1 && make -j"$(nproc)" >>"$out" 2>&1 &&
-            NO_INTERACTION=1 make test TESTS="-q -j$(nproc)" >"$work/test.log" 2>&1
+            NO_INTERACTION=1 make test TESTS="-q --show-diff -j$(nproc)" >"$work/test.log" 2>&1
     )
     status=$?
     grep -E '^Tests (passed|failed|skipped)' "$work/test.log" 2>/dev/null
@@ -111,7 +111,7 @@ build() {
     if [ $status -ne 0 ] || ! grep -qE '^Tests failed *: *0 ' "$work/test.log" ||
         ! grep -qE '^Tests skipped *: *0 ' "$work/test.log"; then
         tail -30 "$out" >&2
-        sed -n '/FAILED TEST SUMMARY/,$p; /SKIPPED TEST SUMMARY/,/^=====/p' "$work/test.log" >&2
+        sed -n '/^========DIFF/,/^========DONE/p; /FAILED TEST SUMMARY/,$p; /SKIPPED TEST SUMMARY/,/^=====/p' "$work/test.log" >&2
         status=1
     fi
     rm -rf "$work"
