@@ -10,6 +10,9 @@ foreach (['rrdtool', 'rrdcached'] as $program) {
     }
 }
 ?>
+--INI--
+; memcheck reads the JIT's vector loads past a subject's end as invalid reads
+pcre.jit=0
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';
