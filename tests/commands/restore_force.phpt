@@ -2,6 +2,14 @@
 rrd_restore: without its force option it never replaces an existing file, whatever ran before in the process; a failed restore leaves no new file
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php
+foreach (['rrdtool'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';
