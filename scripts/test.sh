@@ -131,7 +131,7 @@ threads_legs() {
 need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
-    \$(find rrd.cpp module functions classes tests/standin tests/threads bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"
+    \$(find rrd.cpp module functions classes tests/standin tests/threads tests/librrd bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"
 
 log "building the module (Debian's PHP 8.2)"
 check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config
@@ -139,6 +139,13 @@ module="$root/modules/rrd.so"
 
 log "building the recording stand-in for librrd"
 check "build the stand-in" make -s -C "$root/tests/standin"
+
+# librrd alone: its reading of DEFs against the module's model of it (a seeded set;
+# RRD_DEF_SEED replays one), and the input the module refuses because librrd crashes on it.
+log "librrd's own reading against the module's model of it"
+check "librrd: DEF files as librrd reads them, model against librrd" sh -c "make -s -C '$root/tests/librrd' &&
+    '$root/.build/librrd/def_differential' ${RRD_DEF_ELEMENTS:-10000} ${RRD_DEF_SEED:-\$(date +%s)}"
+check "librrd: the refused input still crashes librrd" sh -c "make -s -C '$root/tests/librrd' && '$root/.build/librrd/crashers'"
 
 frame_checks nts "$(command -v php)" "$module"
 run_suite nts "$(command -v php)" "$module"

@@ -1,0 +1,81 @@
+--TEST--
+Input on which librrd itself crashes is refused before librrd sees it; valid DEFs still pass
+--EXTENSIONS--
+rrd
+--FILE--
+<?php
+require __DIR__ . '/../fixtures.inc';
+$dir = test_dir();
+chdir($dir);
+$db = "$dir/db.rrd";
+make_database($db);
+rrd_update($db, ['1700000300:5', '1700000600:5']);
+$window = ['--start', 1700000000, '--end', 1700000600];
+$short = fn ($message) => preg_replace('/ \(its second reading.*\)$/', ' (...)', $message);
+
+echo "-- DEFs librrd crashes on: functions warn and return false, methods throw\n";
+foreach ([
+    'DEF', 'cmd=DEF', 'DEF:STACK', 'DEF:valstrftime', "DEF:skipscale:v=$db", "DEF:label=x:v=$db:value",
+    "DEF:colour=x:vname=v:rrd=$db", "cmd=DEF:colour2=x:v=$db",
+] as $def) {
+    rrd_update("$dir/none.rrd", ['N:1']); // a pending error, which a refusal keeps
+    $xport = @rrd_xport(array_merge($window, [$def, 'XPORT:v']));
+    $warning = error_get_last()['message'];
+    $graph = @rrd_graph("$dir/g.png", array_merge($window, ['--title', 'x', $def, 'LINE1:v#ff0000']));
+    try {
+        $g = new RRDGraph("$dir/g.png");
+        $g->setOptions(array_merge($window, [$def, 'LINE1:v#ff0000']));
+        $g->save();
+        $thrown = 'no exception';
+    } catch (Exception $e) {
+        $thrown = $e->getMessage() === $warning ? 'the same message' : $e->getMessage();
+    }
+    echo str_replace($dir, 'DIR', $def), ': ', var_export($xport, true), ', ', var_export($graph, true),
+        ", $thrown, ", str_replace($dir, 'DIR', rrd_error()), "\n";
+}
+echo str_replace($dir, 'DIR', $warning), "\n";
+
+echo "-- valid DEFs and what only looks like a DEF: librrd reads them\n";
+foreach ([
+    "DEF:v=$db:value:AVERAGE" => 'v',
+    "DEF:vname=v:rrd=$db:ds=value:cf=AVERAGE" => 'v',
+    "cmd=DEF:vname=v:rrd=$db:value:AVERAGE" => 'v',
+    "DEF:v#ff0000=$db:value:AVERAGE" => 'v',
+    "DEF:v=$db:value:AVERAGE:step=300:reduce=MAX" => 'v',
+    "DEF:v=$db:value:AVERAGE:start=1700000000:end=1700000600" => 'v',
+    "DEF:ds=value:v=$db:AVERAGE" => 'v',
+    // A name that is also a key: librrd's retry, for which it changes the key's first byte.
+    "DEF:step=$db:value:AVERAGE" => "\xF3tep",
+] as $def => $name) {
+    $r = rrd_xport(array_merge($window, [$def, "XPORT:$name"]));
+    echo str_replace($dir, 'DIR', $def), ': ', is_array($r) ? 'exported' : rrd_error(), "\n";
+}
+$def = "DEF:v=$db:value:AVERAGE";
+var_dump(is_array(rrd_graph("$dir/g.png", array_merge($window, ['--title', 'DEF', '-v', 'cmd=DEF', $def, 'LINE1:v#ff0000']))));
+var_dump(is_array(rrd_graph('DEF', array_merge($window, [$def, 'LINE1:v#ff0000'])))); // the image file "DEF"
+echo "a DEF whose first reading succeeds never reaches the retry that crashes (its file is \"1\"):\n";
+var_dump(rrd_xport(array_merge($window, ['DEF:STACK:ds=value:cf=AVERAGE', 'XPORT:stack'])), rrd_error());
+echo "after another definition, whether it crashes depends on that one's name:\n";
+var_dump(@rrd_xport(array_merge($window, [$def, 'DEF:STACK:ds=value:cf=AVERAGE', 'XPORT:v'])));
+echo $short(error_get_last()['message']), "\n";
+
+echo "-- a vector too long for the stack librrd parses it on\n";
+$values = array_fill(0, 200000, 'N:1');
+var_dump(rrd_update($db, $values));
+echo preg_replace('/at most \d+ here/', 'at most N here', error_get_last()['message']), "\n";
+$creator = new RRDCreator("$dir/big.rrd", '1700000000', 300);
+$creator->addDataSource('value:GAUGE:600:U:U');
+foreach ($values as $i => $unused) {
+    $creator->addArchive('AVERAGE:0.5:1:' . ($i + 1));
+}
+try {
+    $creator->save();
+} catch (Exception $e) {
+    echo preg_replace('/at most \d+ here/', 'at most N here', $e->getMessage()), "\n";
+}
+var_dump(file_exists("$dir/big.rrd"));
+echo "a batch well below the limit goes through:\n";
+$times = range(1700000900, 1700000900 + 300 * 19999, 300);
+var_dump(rrd_update($db, array_map(fn ($t) => "$t:7", $times)), rrd_last($db));
+?>
+--EXPECTF--
