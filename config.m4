@@ -31,6 +31,8 @@ if test "$PHP_RRD" != "no"; then
     module/librrd_input.cpp \
     module/def_model.cpp \
     module/stack_room.cpp \
+    module/librrd_memory.cpp \
+    module/daemon.cpp \
     module/paths.cpp \
     functions/parameters.cpp \
     functions/commands.cpp \
