@@ -1,30 +1,44 @@
 --TEST--
-A fatal error raised by the error handler while open_basedir refuses a DEF's file loses no memory
+A fatal error from the error handler while a DEF's file or a crashing input is refused loses no memory
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php if (!shell_exec('command -v valgrind')) die('skip valgrind is not installed'); ?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';
-// Under the test command's memcheck leg (the engine's allocator off), memory the module
-// held outside the request's allocator when the handler ended the request shows as lost.
-$base = sys_get_temp_dir() . '/rrd-test-bailout';
-remove_tree($base);
-mkdir($base);
-make_database("$base/db.rrd");
-ini_set('open_basedir', dirname(__DIR__));
-set_error_handler(function ($level, $message) use ($base) {
-    echo str_replace($base, 'BASE', $message), "\n";
-    trigger_error('the handler ends the request', E_USER_ERROR);
+$dir = test_dir();
+mkdir("$dir/in");
+make_database("$dir/db.rrd");
+// The handler ends the request with a fatal error on the module's warning; valgrind then
+// shows anything the module kept outside the request's memory (a C++ container, say).
+$prelude = '
+$dir = ' . var_export($dir, true) . ';
+register_shutdown_function(function () { echo "shutdown ran\n"; });
+set_error_handler(function ($n, $message) {
+    if ($n !== E_USER_ERROR) { trigger_error("handler: $message", E_USER_ERROR); }
+    return false;
 });
-rrd_xport(['--start', 1700000000, '--end', 1700000600, "DEF:\xE5nd=1700000600:v=$base/db.rrd:value:AVERAGE", 'XPORT:v']);
-echo "not reached\n";
+$window = ["--start", 1700000000, "--end", 1700000600];
+';
+$refuse = 'ini_set("open_basedir", "$dir/in");';
+$cases = [
+    'rrd_xport, a DEF file refused' => $refuse . 'rrd_xport([...$window, "DEF:\xE5nd=1700000600:v=$dir/db.rrd:value:AVERAGE", "XPORT:v"]);',
+    'rrd_graph, a DEF file refused' => $refuse . 'rrd_graph("$dir/in/g.png", [...$window, "DEF:v=$dir/db.rrd:value:AVERAGE", "LINE1:v#ff0000"]);',
+    'rrd_create, the source file refused' => $refuse . 'rrd_create("$dir/in/c.rrd", ["--source", "$dir/db.rrd", "DS:x:GAUGE:600:U:U", "RRA:AVERAGE:0.5:1:5"]);',
+    'rrd_xport, a DEF that crashes librrd' => 'rrd_xport([...$window, "DEF:STACK", "XPORT:v"]);',
+    'rrd_update, a vector too long' => 'rrd_update("$dir/db.rrd", array_fill(0, 200000, "N:1"));',
+];
+foreach ($cases as $label => $code) {
+    [$output, $errors] = valgrind_php($prelude . $code);
+    preg_match('/Fatal error: handler: (.*)/m', str_replace($dir, 'DIR', $output), $fatal);
+    printf("%s: %s; %s; valgrind errors: %d\n", $label, substr($fatal[1] ?? 'no fatal error', 0, 48),
+        str_contains($output, 'shutdown ran') ? 'shutdown ran' : 'no shutdown', $errors);
+}
 ?>
---CLEAN--
-<?php
-require __DIR__ . '/../fixtures.inc';
-remove_tree(sys_get_temp_dir() . '/rrd-test-bailout');
-?>
---EXPECTF--
-rrd_xport(): open_basedir restriction in effect. File(BASE/db.rrd) is not within the allowed path(s): (%s)
-
-Fatal error: the handler ends the request in %s on line %d
+--EXPECT--
+rrd_xport, a DEF file refused: rrd_xport(): open_basedir restriction in effect.; shutdown ran; valgrind errors: 0
+rrd_graph, a DEF file refused: rrd_graph(): open_basedir restriction in effect.; shutdown ran; valgrind errors: 0
+rrd_create, the source file refused: rrd_create(): open_basedir restriction in effect; shutdown ran; valgrind errors: 0
+rrd_xport, a DEF that crashes librrd: librrd crashes on the DEF "DEF:STACK" (its secon; shutdown ran; valgrind errors: 0
+rrd_update, a vector too long: 200001 arguments are more than librrd's option p; shutdown ran; valgrind errors: 0

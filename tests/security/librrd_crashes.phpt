@@ -61,7 +61,7 @@ echo $short(error_get_last()['message']), "\n";
 
 echo "-- a vector too long for the stack librrd parses it on\n";
 $values = array_fill(0, 200000, 'N:1');
-var_dump(rrd_update($db, $values));
+var_dump(@rrd_update($db, $values));
 echo preg_replace('/at most \d+ here/', 'at most N here', error_get_last()['message']), "\n";
 $creator = new RRDCreator("$dir/big.rrd", '1700000000', 300);
 $creator->addDataSource('value:GAUGE:600:U:U');
@@ -79,3 +79,38 @@ $times = range(1700000900, 1700000900 + 300 * 19999, 300);
 var_dump(rrd_update($db, array_map(fn ($t) => "$t:7", $times)), rrd_last($db));
 ?>
 --EXPECTF--
+-- DEFs librrd crashes on: functions warn and return false, methods throw
+DEF: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+cmd=DEF: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+DEF:STACK: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+DEF:valstrftime: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+DEF:skipscale:v=DIR/db.rrd: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+DEF:label=x:v=DIR/db.rrd:value: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+DEF:colour=x:vname=v:rrd=DIR/db.rrd: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+cmd=DEF:colour2=x:v=DIR/db.rrd: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+librrd crashes on the DEF "cmd=DEF:colour2=x:v=DIR/db.rrd" (its second reading of an element whose first fails needs a field after DEF that is neither missing nor a word librrd reserves: STACK, strftime, dashes, valstrftime, valstrfduration, skipscale, label=, colour=, colour2=)
+-- valid DEFs and what only looks like a DEF: librrd reads them
+DEF:v=DIR/db.rrd:value:AVERAGE: exported
+DEF:vname=v:rrd=DIR/db.rrd:ds=value:cf=AVERAGE: exported
+cmd=DEF:vname=v:rrd=DIR/db.rrd:value:AVERAGE: exported
+DEF:v#ff0000=DIR/db.rrd:value:AVERAGE: exported
+DEF:v=DIR/db.rrd:value:AVERAGE:step=300:reduce=MAX: exported
+DEF:v=DIR/db.rrd:value:AVERAGE:start=1700000000:end=1700000600: exported
+DEF:ds=value:v=DIR/db.rrd:AVERAGE: exported
+DEF:step=DIR/db.rrd:value:AVERAGE: exported
+bool(true)
+bool(true)
+a DEF whose first reading succeeds never reaches the retry that crashes (its file is "1"):
+rrd_xport failedbool(false)
+string(38) "opening '1': No such file or directory"
+after another definition, whether it crashes depends on that one's name:
+bool(false)
+librrd crashes on the DEF "DEF:STACK:ds=value:cf=AVERAGE" (...)
+-- a vector too long for the stack librrd parses it on
+bool(false)
+200001 arguments are more than librrd's option parser can take on the stack this thread has left (at most N here): split them into several calls
+200004 arguments are more than librrd's option parser can take on the stack this thread has left (at most N here): split them into several calls
+bool(false)
+a batch well below the limit goes through:
+bool(true)
+int(1706000600)
