@@ -340,8 +340,8 @@ void def_model_read(const char *element, bool names_before, def_reading *out)
 
 namespace {
 
-// librrd 1.7.2's option tables for graph and xport. Short forms are what librrd's option
-// string holds: the code as a char, so codes past 255 wrap.
+// librrd's option tables for graph and xport (1.7.2; 1.8.0 and 1.9.0 as noted). Short forms are what librrd's
+// option string holds: the code as a char, so codes past 255 wrap.
 struct option_spec {
     const char *name;
     int code;
@@ -408,6 +408,10 @@ const option_spec graph_options[] = {
     {"left-axis-formatter", 1013, true},
     {"right-axis-formatter", 1014, true},
     {"allow-shrink", 1015, false},
+    // librrd 1.8 adds two options without an argument; to 1.7 they are unknown (it then
+    // reads no script, so nothing it would crash on is missed by counting them).
+    {"add-jsontime", 254, false},
+    {"utc", 1016, false},
     {nullptr, 0, false},
 };
 
