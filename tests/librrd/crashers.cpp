@@ -168,6 +168,7 @@ int main()
         "cmd=DEF",
         "DEF:STACK",
         "DEF:valstrftime",
+        "DEF:valstrfduration:v=/tmp/x.rrd",
         "DEF:skipscale:v=/tmp/x.rrd",
         "DEF:strftime:v=/tmp/x.rrd:value:AVERAGE",
         "DEF:dashes:v=/tmp/x.rrd:value",
@@ -225,24 +226,25 @@ int main()
         }
     });
     const int too_many = 100000; // the size of a large batch of update values
-    const int at_limit = signal_of([&] {
-        on_thread(1u << 20, [&] {
-            run(with_values({"update", "/nonexistent/x.rrd"}, static_cast<int>(limit) - 2, "N:1", nullptr));
-        });
-    });
-    const int beyond = signal_of([&] {
-        on_thread(1u << 20, [&] {
-            run(with_values({"update", "/nonexistent/x.rrd"}, too_many, "N:1", nullptr));
-        });
-    });
-    printf("  update on a 1 MiB thread: %zu arguments (the module's limit there): %s; %d: %s\n", limit,
-           at_limit != 0 ? "crashed" : "no crash", too_many,
-           beyond != 0 ? ("signal " + std::to_string(beyond)).c_str() : "no crash");
+    const auto update = [](int count) {
+        run(with_values({"update", "/nonexistent/x.rrd"}, count, "N:1", nullptr));
+    };
+    const int at_limit =
+        signal_of([&] { on_thread(1u << 20, [&] { update(static_cast<int>(limit) - 2); }); });
+    const int beyond = signal_of([&] { on_thread(1u << 20, [&] { update(too_many); }); });
+    const int main_sized = signal_of([&] { on_thread(8u << 20, [&] { update(2 * too_many); }); });
+    const auto shown = [](int signal) {
+        return signal != 0 ? "signal " + std::to_string(signal) : std::string("no crash");
+    };
+    printf("  update on a 1 MiB thread: %zu arguments (the module's limit there): %s; %d: %s; "
+           "on an 8 MiB thread, %d: %s\n",
+           limit, shown(at_limit).c_str(), too_many, shown(beyond).c_str(), 2 * too_many,
+           shown(main_sized).c_str());
     if (limit == 0 || at_limit != 0) {
         printf("    the module's limit does not keep librrd from crashing\n");
         ++faults;
     }
-    if (beyond == 0) {
+    if (beyond == 0 || main_sized == 0) {
         printf("    librrd %s no longer overflows its stack: the length refusal can go\n", rrd_strversion());
         ++faults;
     }

@@ -15,7 +15,8 @@ $short = fn ($message) => preg_replace('/ \(its second reading.*\)$/', ' (...)',
 
 echo "-- DEFs librrd crashes on: functions warn and return false, methods throw\n";
 foreach ([
-    'DEF', 'cmd=DEF', 'DEF:STACK', 'DEF:valstrftime', "DEF:skipscale:v=$db", "DEF:label=x:v=$db:value",
+    'DEF', 'cmd=DEF', 'DEF:STACK', 'DEF:valstrftime', "DEF:valstrfduration:v=$db", "DEF:strftime:v=$db:value:AVERAGE",
+    "DEF:dashes:v=$db:value", "DEF:skipscale:v=$db", "DEF:label=x:v=$db:value",
     "DEF:colour=x:vname=v:rrd=$db", "cmd=DEF:colour2=x:v=$db",
 ] as $def) {
     rrd_update("$dir/none.rrd", ['N:1']); // a pending error, which a refusal keeps
@@ -55,7 +56,9 @@ var_dump(is_array(rrd_graph("$dir/g.png", array_merge($window, ['--title', 'DEF'
 var_dump(is_array(rrd_graph('DEF', array_merge($window, [$def, 'LINE1:v#ff0000'])))); // the image file "DEF"
 echo "a DEF whose first reading succeeds never reaches the retry that crashes (its file is \"1\"):\n";
 var_dump(rrd_xport(array_merge($window, ['DEF:STACK:ds=value:cf=AVERAGE', 'XPORT:stack'])), rrd_error());
-echo "after another definition, whether it crashes depends on that one's name:\n";
+echo "where whether it crashes depends on a time text or on an earlier element's name:\n";
+var_dump(@rrd_xport(array_merge($window, ['DEF:STACK:ds=value:cf=AVERAGE:start=1700000000', 'XPORT:stack'])));
+echo $short(error_get_last()['message']), "\n";
 var_dump(@rrd_xport(array_merge($window, [$def, 'DEF:STACK:ds=value:cf=AVERAGE', 'XPORT:v'])));
 echo $short(error_get_last()['message']), "\n";
 
@@ -84,6 +87,9 @@ DEF: false, false, the same message, opening 'DIR/none.rrd': No such file or dir
 cmd=DEF: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
 DEF:STACK: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
 DEF:valstrftime: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+DEF:valstrfduration:v=DIR/db.rrd: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+DEF:strftime:v=DIR/db.rrd:value:AVERAGE: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
+DEF:dashes:v=DIR/db.rrd:value: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
 DEF:skipscale:v=DIR/db.rrd: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
 DEF:label=x:v=DIR/db.rrd:value: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
 DEF:colour=x:vname=v:rrd=DIR/db.rrd: false, false, the same message, opening 'DIR/none.rrd': No such file or directory
@@ -103,7 +109,9 @@ bool(true)
 a DEF whose first reading succeeds never reaches the retry that crashes (its file is "1"):
 rrd_xport failedbool(false)
 string(38) "opening '1': No such file or directory"
-after another definition, whether it crashes depends on that one's name:
+where whether it crashes depends on a time text or on an earlier element's name:
+bool(false)
+librrd crashes on the DEF "DEF:STACK:ds=value:cf=AVERAGE:start=1700000000" (...)
 bool(false)
 librrd crashes on the DEF "DEF:STACK:ds=value:cf=AVERAGE" (...)
 -- a vector too long for the stack librrd parses it on
