@@ -301,6 +301,11 @@ void def_model_read(const char *element, bool names_before, def_reading *out)
     out->unused_fields = false;
     out->file_count = 0;
     out->first_reading_files = 0;
+    // A DEF's command field reads "DEF", which escapes cannot split: most script elements
+    // are told apart without being read.
+    if (strstr(element, "DEF") == nullptr) {
+        return;
+    }
     fields f;
     if (!parse_arguments(element, f)) {
         return;
