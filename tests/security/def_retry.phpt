@@ -49,12 +49,19 @@ foreach ($attacks as $key => $def) {
     }
 }
 
+function single_slashes(string $text): string
+{
+    while (str_contains($text, '//')) {
+        $text = str_replace('//', '/', $text);
+    }
+    return $text;
+}
 ini_set('open_basedir', "$in:" . dirname(__DIR__));
 echo "-- with open_basedir: refused\n";
 foreach ($attacks as $key => $def) {
     foreach ($calls as $label => $call) {
         echo "$key, $label: ", var_export(@$call($def), true), ': ',
-            preg_replace('~//+~', '/', str_replace($base, 'BASE', error_get_last()['message'] ?? 'no warning')), "\n";
+            single_slashes(str_replace($base, 'BASE', error_get_last()['message'] ?? 'no warning')), "\n";
         error_clear_last();
     }
 }

@@ -11,7 +11,10 @@ $db = "$dir/db.rrd";
 make_database($db);
 rrd_update($db, ['1700000300:5', '1700000600:5']);
 $window = ['--start', 1700000000, '--end', 1700000600];
-$short = fn ($message) => preg_replace('/ \(its second reading.*\)$/', ' (...)', $message);
+// String functions rather than PCRE: valgrind cannot follow PCRE's JIT code on long texts.
+$short = fn ($message) => strstr($message, ' (its second reading', true) . ' (...)';
+$limit = fn ($message) => substr($message, 0, strpos($message, 'at most ') + 8) . 'N'
+    . substr($message, strpos($message, ' here'));
 
 echo "-- DEFs librrd crashes on: functions warn and return false, methods throw\n";
 foreach ([
@@ -65,7 +68,7 @@ echo $short(error_get_last()['message']), "\n";
 echo "-- a vector too long for the stack librrd parses it on\n";
 $values = array_fill(0, 200000, 'N:1');
 var_dump(@rrd_update($db, $values));
-echo preg_replace('/at most \d+ here/', 'at most N here', error_get_last()['message']), "\n";
+echo $limit(error_get_last()['message']), "\n";
 $creator = new RRDCreator("$dir/big.rrd", '1700000000', 300);
 $creator->addDataSource('value:GAUGE:600:U:U');
 foreach ($values as $i => $unused) {
@@ -74,7 +77,7 @@ foreach ($values as $i => $unused) {
 try {
     $creator->save();
 } catch (Exception $e) {
-    echo preg_replace('/at most \d+ here/', 'at most N here', $e->getMessage()), "\n";
+    echo $limit($e->getMessage()), "\n";
 }
 var_dump(file_exists("$dir/big.rrd"));
 echo "a batch well below the limit goes through:\n";
