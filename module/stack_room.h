@@ -9,8 +9,9 @@
 // What the module counts per argument: librrd 1.7.2's parser was measured at 80 bytes a
 // level (tests/librrd/crashers.cpp measures it again); over three times that is the margin.
 constexpr size_t stack_room_per_argument = 256;
-// Left aside for what librrd does after parsing (its own frames and buffers).
-constexpr size_t stack_room_reserve = 256 * 1024;
+// Left aside for what librrd does after parsing (its own frames and buffers); small, so
+// that a thread with a small stack still takes short vectors.
+constexpr size_t stack_room_reserve = 64 * 1024;
 
 // The stack left below the caller's frame on this thread, in bytes; false when the thread's
 // stack cannot be found.
