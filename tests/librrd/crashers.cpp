@@ -34,7 +34,7 @@ struct vector {
         slots.push_back(nullptr);
     }
     int argc() const { return static_cast<int>(slots.size()) - 1; }
-    template <typename A> A argv() { return reinterpret_cast<A>(slots.data()); }
+    template <typename A> A argv() { return static_cast<A>(static_cast<void *>(slots.data())); }
 };
 
 int xport(const std::vector<std::string> &texts)

@@ -126,8 +126,9 @@ outcome librrd_reading(const std::string &before, const std::string &element)
         char **legends = nullptr;
         rrd_value_t *data = nullptr;
         armed = true;
-        rrd_xport(static_cast<int>(argv.size()) - 1, reinterpret_cast<xport_argv>(argv.data()), nullptr,
-                  &start, &end, &step, &columns, &legends, &data);
+        rrd_xport(static_cast<int>(argv.size()) - 1,
+                  static_cast<xport_argv>(static_cast<void *>(argv.data())), nullptr, &start, &end, &step,
+                  &columns, &legends, &data);
         armed = false;
         if (write(channel[1], opened.data(), opened.size()) < 0) {
             _exit(3);
