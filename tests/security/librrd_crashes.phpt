@@ -56,7 +56,12 @@ foreach ([
 }
 $def = "DEF:v=$db:value:AVERAGE";
 var_dump(is_array(rrd_graph("$dir/g.png", array_merge($window, ['--title', 'DEF', '-v', 'cmd=DEF', $def, 'LINE1:v#ff0000']))));
-var_dump(is_array(rrd_graph('DEF', array_merge($window, [$def, 'LINE1:v#ff0000'])))); // the image file "DEF"
+// The image file "DEF", relative: in a process of its own whose working directory is the
+// test's (librrd resolves it against the process's, which a thread-safe engine's chdir()
+// leaves alone).
+$code = 'var_dump(is_array(rrd_graph("DEF", ' . var_export(array_merge($window, [$def, 'LINE1:v#ff0000']), true) . ')));';
+echo shell_exec('cd ' . escapeshellarg($dir) . ' && ' . php_with_module() . ' -r ' . escapeshellarg($code));
+var_dump(file_exists("$dir/DEF"));
 echo "a DEF whose first reading succeeds never reaches the retry that crashes (its file is \"1\"):\n";
 var_dump(rrd_xport(array_merge($window, ['DEF:STACK:ds=value:cf=AVERAGE', 'XPORT:stack'])), rrd_error());
 echo "where whether it crashes depends on a time text or on an earlier element's name:\n";
@@ -107,6 +112,7 @@ DEF:v=DIR/db.rrd:value:AVERAGE:step=300:reduce=MAX: exported
 DEF:v=DIR/db.rrd:value:AVERAGE:start=1700000000:end=1700000600: exported
 DEF:ds=value:v=DIR/db.rrd:AVERAGE: exported
 DEF:step=DIR/db.rrd:value:AVERAGE: exported
+bool(true)
 bool(true)
 bool(true)
 a DEF whose first reading succeeds never reaches the retry that crashes (its file is "1"):
