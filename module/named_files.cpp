@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds the files the way librrd 1.7 reads its arguments, so that what is checked is
 // what librrd opens: graph and export script elements as module/def_model reads them,
 // and create's options as its option parser walks them.
