@@ -2,7 +2,8 @@
 # The fetch and export benchmark, in one command: makes a file of 1,000,000 rows and 4
 # data sources, then times the whole series' fetch and export, around the call alone and
 # best of several runs, through (a) this module, (b) librrd called from C, (c) Debian's
-# Python and Perl bindings; prints the ratios and the memory the PHP side used.
+# Python and Perl bindings; prints the ratios and the memory the PHP side used; then the
+# small calls (rrd_info, rrd_lastupdate) against librrd's own; last, the ratios to the floor.
 #   bash bench/run.sh [RUNS]
 set -euo pipefail
 . "$(dirname "$0")/../scripts/common.sh"
@@ -20,12 +21,15 @@ php=(php -n -d extension="$root/modules/rrd.so" -d memory_limit=-1)
 log "making the database (1,000,000 rows, 4 data sources)"
 read -r start end < <("${php[@]}" "$root/bench/make_file.php" "$out/bench.rrd" 1000000)
 gcc -O2 -Wall -Wextra -o "$out/floor" "$root/bench/floor.c" $(pkg-config --cflags --libs librrd)
+gcc -O2 -Wall -Wextra -o "$out/small" "$root/bench/small.c" $(pkg-config --cflags --libs librrd)
+"${php[@]}" "$root/bench/small.php" make "$out/small.rrd"
 
 log "timing, best of $runs"
 args=("$out/bench.rrd" "$start" "$end" "$runs")
 declare -A ms
 while read -r name value _; do ms[php_$name]=$value; done < <("${php[@]}" "$root/bench/run.php" "${args[@]}")
 while read -r name value; do ms[c_$name]=$value; done < <("$out/floor" "${args[@]}")
+[ -n "${ms[c_floor_fetch]:-}" ] || { echo "bench/floor.c gave no floor" >&2; exit 1; }
 while read -r name value; do ms[py_$name]=$value; done < <(/usr/bin/python3 "$root/bench/run.py" "${args[@]}")
 while read -r name value; do ms[pl_$name]=$value; done < <(perl "$root/bench/run.pl" "${args[@]}")
 
@@ -46,3 +50,20 @@ for call in fetch xport; do
         "$(ratio "$hwm" "$size")"
 done
 echo "(engine peak: the engine's allocator while the call ran; process peak: resident memory, librrd's buffers included)"
+
+# The small calls on a file of 20 data sources and 10 archives, 50 calls a run.
+declare -A us
+while read -r name value; do us[php_$name]=$value; done < <("${php[@]}" "$root/bench/small.php" "$out/small.rrd" $((runs * 5)) 50)
+while read -r name value; do us[c_$name]=$value; done < <("$out/small" "$out/small.rrd" $((runs * 5)) 50)
+echo
+printf '%-11s %10s %10s %8s\n' call 'php us' 'C us' us/C
+for call in info lastupdate; do
+    printf '%-11s %10s %10s %8s\n' "$call" "${us[php_$call]}" "${us[c_$call]}" "$(ratio "${us[php_$call]}" "${us[c_$call]}")"
+done
+echo "(20 data sources, 10 archives: rrd_info gives $("${php[@]}" -r "echo count(rrd_info('$out/small.rrd'));") entries)"
+cores=$(nproc) # the cores this process may use, as the module counts them
+echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s): $cores usable core(s))"
+
+# The floor: librrd's own call plus one thread writing the result arrays' bytes into fresh
+# pages, same run, best of as many runs. Below 1: faster than one thread can write the result.
+echo "floor: fetch $(ratio "${ms[php_fetch]}" "${ms[c_floor_fetch]}"), xport $(ratio "${ms[php_xport]}" "${ms[c_floor_xport]}")"
