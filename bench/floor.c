@@ -89,8 +89,9 @@ int main(int argc, char **argv)
                 size_t mapped = 0;
                 void *map = NULL;
                 double t0 = now_ms();
-                int rc = call == 0 ? rrd_fetch(7, fetch_argv, &start, &end, &step, &count, &names, &data)
-                                   : rrd_xport(17, xport_argv, &rows, &start, &end, &step, &count, &names, &data);
+                int rc = call == 0
+                             ? rrd_fetch(7, fetch_argv, &start, &end, &step, &count, &names, &data)
+                             : rrd_xport(17, xport_argv, &rows, &start, &end, &step, &count, &names, &data);
                 if (rc != -1 && floor) {
                     map = write_fresh(array_bytes((uint64_t)(end - start) / step, count), &mapped);
                 }

@@ -14,6 +14,10 @@
 #ifndef RRD_SERIES_MAX_THREADS
 #define RRD_SERIES_MAX_THREADS 4
 #endif
+// The result size, in bytes, from which the fill is shared among threads.
+#ifndef RRD_SERIES_PARALLEL_FROM
+#define RRD_SERIES_PARALLEL_FROM (size_t{4} << 20)
+#endif
 
 namespace {
 
@@ -226,8 +230,7 @@ void *share_thread(void *share)
 // else as many as the cores this process may run on, at most RRD_SERIES_MAX_THREADS.
 unsigned fill_threads(size_t bytes)
 {
-    constexpr size_t parallel_from = size_t{32} << 20;
-    if (RRD_SERIES_MAX_THREADS <= 1 || bytes < parallel_from) {
+    if (RRD_SERIES_MAX_THREADS <= 1 || bytes < RRD_SERIES_PARALLEL_FROM) {
         return 1;
     }
     cpu_set_t usable;
