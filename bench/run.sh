@@ -64,6 +64,18 @@ echo "(20 data sources, 10 archives: rrd_info gives $("${php[@]}" -r "echo count
 cores=$(nproc) # the cores this process may use, as the module counts them
 echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s): $cores usable core(s))"
 
+# A deployment setting for librrd's own part: glibc's transparent huge pages for the
+# blocks malloc maps (librrd's export builds its value block through malloc).
+declare -A hp
+while read -r name value _; do hp[php_$name]=$value; done < <(GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "${php[@]}" "$root/bench/run.php" "${args[@]}")
+while read -r name value; do hp[c_$name]=$value; done < <(GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$out/floor" "${args[@]}")
+echo
+echo "with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (time over the time without it):"
+for call in fetch xport; do
+    printf '%-6s php %s ms (%s), C %s ms (%s)\n' "$call" "${hp[php_$call]}" "$(ratio "${hp[php_$call]}" "${ms[php_$call]}")" \
+        "${hp[c_$call]}" "$(ratio "${hp[c_$call]}" "${ms[c_$call]}")"
+done
+
 # The floor: librrd's own call plus one thread writing the result arrays' bytes into fresh
 # pages, same run, best of as many runs. Below 1: faster than one thread can write the result.
 echo "floor: fetch $(ratio "${ms[php_fetch]}" "${ms[c_floor_fetch]}"), xport $(ratio "${ms[php_xport]}" "${ms[c_floor_xport]}")"

@@ -4,6 +4,8 @@ Large fetch results are filled on at most min(usable cores, 4) threads, small on
 rrd
 --INI--
 memory_limit=1G
+; PCRE's generated code reads memory that memcheck takes for uninitialised
+pcre.jit=0
 --FILE--
 <?php
 // SPDX-License-Identifier: MIT
@@ -12,7 +14,7 @@ $dir = test_dir();
 
 $db = "$dir/t.rrd";
 $s = 1600000000;
-$rows = 70000; // 4 sources: about 11 MB of arrays
+$rows = 70000; // 4 sources: 13 MB of arrays
 rrd_create($db, ['--start', $s, '--step', 10, 'DS:a:GAUGE:20:U:U', 'DS:b:GAUGE:20:U:U', 'DS:c:GAUGE:20:U:U',
     'DS:d:GAUGE:20:U:U', "RRA:AVERAGE:0.5:1:$rows"]);
 $batch = [];
@@ -49,7 +51,7 @@ $cases = [
     ['six cores', 6, $rows, null],
     ['six cores, every thread refused', 6, $rows, '1+'],
     ['six cores, the second thread refused', 6, $rows, '2'],
-    ['six cores, a small result', 6, 1000, null],
+    ['six cores, 3.6 MB of arrays', 6, 20000, null],
 ];
 foreach ($cases as [$label, $cores, $tail, $refuse]) {
     $use = array_slice($cpus, 0, $cores);
@@ -72,4 +74,4 @@ two cores: threads as expected, refusals as injected, result the same
 six cores: threads as expected, refusals as injected, result the same
 six cores, every thread refused: threads as expected, refusals as injected, result the same
 six cores, the second thread refused: threads as expected, refusals as injected, result the same
-six cores, a small result: threads as expected, refusals as injected, result the same
+six cores, 3.6 MB of arrays: threads as expected, refusals as injected, result the same
