@@ -60,7 +60,9 @@ printf '%-11s %10s %10s %8s\n' call 'php us' 'C us' us/C
 for call in info lastupdate; do
     printf '%-11s %10s %10s %8s\n' "$call" "${us[php_$call]}" "${us[c_$call]}" "$(ratio "${us[php_$call]}" "${us[c_$call]}")"
 done
-echo "(20 data sources, 10 archives: rrd_info gives $("${php[@]}" -r "echo count(rrd_info('$out/small.rrd'));") entries)"
+echo "(20 data sources, 10 archives: rrd_info gives $("${php[@]}" -r "echo count(rrd_info('$out/small.rrd'));") entries;" \
+    "librrd's own release of the list, which the module makes within its call, adds ${us[c_info_free]} us to C's:" \
+    "info $(ratio "${us[php_info]}" "$(awk -v a="${us[c_info]}" -v b="${us[c_info_free]}" 'BEGIN { print a + b }')")x that)"
 cores=$(nproc) # the cores this process may use, as the module counts them
 echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s): $cores usable core(s))"
 

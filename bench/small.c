@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT
  * librrd's own cost of the small calls: rrd_info and rrd_lastupdate_r on one file, called
  * from C, CALLS calls a run, best of RUNS runs. Prints "info US" and "lastupdate US", the
- * microseconds of one call. What the library hands over is released outside the timing. */
+ * microseconds of one call. What the library hands over is released outside the timing;
+ * "info_free US" is what releasing one info list takes (the module releases it within its call). */
 #include <rrd.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,7 +24,7 @@ int main(int argc, char **argv)
     char *file = argv[1];
     int runs = atoi(argv[2]), calls = atoi(argv[3]);
     rrd_info_t **infos = calloc(calls, sizeof *infos);
-    double best_info = 1e30, best_last = 1e30;
+    double best_info = 1e30, best_free = 1e30, best_last = 1e30;
     for (int run = 0; run < runs; run++) {
         char *info_argv[] = {"info", file, NULL};
         double t0 = now_us();
@@ -36,10 +37,17 @@ int main(int argc, char **argv)
                 fprintf(stderr, "info: %s\n", rrd_get_error());
                 return 1;
             }
+        }
+        double t2 = now_us();
+        for (int i = 0; i < calls; i++) {
             rrd_info_free(infos[i]);
         }
+        double t3 = now_us();
         if ((t1 - t0) / calls < best_info) {
             best_info = (t1 - t0) / calls;
+        }
+        if ((t3 - t2) / calls < best_free) {
+            best_free = (t3 - t2) / calls;
         }
     }
     for (int run = 0; run < runs; run++) {
@@ -66,7 +74,7 @@ int main(int argc, char **argv)
             best_last = spent / calls;
         }
     }
-    printf("info %.3f\nlastupdate %.3f\n", best_info, best_last);
+    printf("info %.3f\ninfo_free %.3f\nlastupdate %.3f\n", best_info, best_free, best_last);
     free(infos);
     return 0;
 }
