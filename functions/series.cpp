@@ -152,42 +152,61 @@ struct series_links {
     }
 };
 
-// One bucket: the value as a double with its hash link, the integer key, no string key.
-inline void bucket_store(Bucket *p, double value, uint32_t next, zend_ulong key)
-{
-    ZVAL_DOUBLE(&p->val, value);
-    Z_NEXT(p->val) = next;
-    p->h = key;
-    p->key = nullptr;
-}
-
-inline void slot_store(uint32_t *slot, uint32_t value)
-{
-    *slot = value;
-}
+// The stores of a fill: straight into the caches, or (for results larger than them)
+// around them, since the script does not read the arrays back before they are complete
+// and streaming stores skip reading the lines first.
+struct cached_stores {
+    // One bucket: the value as a double with its hash link, the integer key, no string key.
+    static void bucket(Bucket *p, double value, uint32_t next, zend_ulong key)
+    {
+        ZVAL_DOUBLE(&p->val, value);
+        Z_NEXT(p->val) = next;
+        p->h = key;
+        p->key = nullptr;
+    }
+    static void slots(uint32_t *slot, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        slot[0] = a;
+        slot[1] = b;
+        slot[2] = c;
+        slot[3] = d;
+    }
+    static void slot(uint32_t *slot, uint32_t value) { *slot = value; }
+    static void finish() {}
+};
 
 #ifdef __SSE2__
 static_assert(sizeof(Bucket) == 32 && offsetof(Bucket, h) == 16 && offsetof(Bucket, key) == 24 &&
                   offsetof(zval, u1) == 8 && offsetof(zval, u2) == 12,
               "the engine's bucket layout");
 
-// The same bucket written around the caches: a result larger than them is not read back
-// before the script reads it, and streaming stores skip reading the lines first.
-inline void bucket_stream(Bucket *p, double value, uint32_t next, zend_ulong key)
-{
-    long long bits;
-    memcpy(&bits, &value, sizeof bits);
-    const __m128i head = _mm_set_epi64x(static_cast<long long>((uint64_t{next} << 32) | IS_DOUBLE), bits);
-    const __m128i tail = _mm_set_epi64x(0, static_cast<long long>(key));
-    _mm_stream_si128(reinterpret_cast<__m128i *>(p), head);
-    _mm_stream_si128(reinterpret_cast<__m128i *>(p) + 1, tail);
-}
-
-inline void slot_stream(uint32_t *slot, uint32_t value)
-{
-    _mm_stream_si32(reinterpret_cast<int *>(slot), static_cast<int>(value));
-}
+struct streaming_stores {
+    static void bucket(Bucket *p, double value, uint32_t next, zend_ulong key)
+    {
+        long long bits;
+        memcpy(&bits, &value, sizeof bits);
+        const __m128i head = _mm_set_epi64x(static_cast<long long>((uint64_t{next} << 32) | IS_DOUBLE), bits);
+        const __m128i tail = _mm_set_epi64x(0, static_cast<long long>(key));
+        _mm_stream_si128(reinterpret_cast<__m128i *>(p), head);
+        _mm_stream_si128(reinterpret_cast<__m128i *>(p) + 1, tail);
+    }
+    // Four slots from a multiple of four: 16-byte aligned, as the hash part is.
+    static void slots(uint32_t *slot, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        _mm_stream_si128(reinterpret_cast<__m128i *>(slot),
+                         _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b),
+                                       static_cast<int>(a)));
+    }
+    static void slot(uint32_t *slot, uint32_t value)
+    {
+        _mm_stream_si32(reinterpret_cast<int *>(slot), static_cast<int>(value));
+    }
+    static void finish() { _mm_sfence(); }
+};
 #endif
+
+// At most this many columns are filled together (series_arrays_build's group).
+constexpr size_t fill_columns = 8;
 
 // One share of a fill: rows [row_begin, row_end) of every array and slots
 // [slot_begin, slot_end) of every hash part. Shares touch disjoint memory.
@@ -203,36 +222,55 @@ struct fill_share {
     uint32_t slot_begin, slot_end;
 };
 
-template <void (*store)(Bucket *, double, uint32_t, zend_ulong), void (*slot)(uint32_t *, uint32_t)>
-void share_fill(const fill_share &share)
+template <typename Stores> void share_fill(const fill_share &share)
 {
-    const series_links &links = *share.links;
-    for (size_t c = 0; c < share.columns; ++c) {
-        uint32_t *hash = &HT_HASH(share.arrays[c], share.arrays[c]->nTableMask);
-        for (uint32_t s = share.slot_begin; s < share.slot_end; ++s) {
-            slot(hash + s, links.head(s));
+    // Locals, so that the stores are not taken to change them.
+    const series_links links = *share.links;
+    const size_t columns = share.columns;
+    uint32_t *hashes[fill_columns];
+    Bucket *buckets[fill_columns];
+    for (size_t c = 0; c < columns; ++c) {
+        hashes[c] = &HT_HASH(share.arrays[c], share.arrays[c]->nTableMask);
+        buckets[c] = share.arrays[c]->arData;
+    }
+    // Every array has the same slots: each is worked out once.
+    uint32_t s = share.slot_begin;
+    const uint32_t slot_end = share.slot_end;
+    for (; slot_end - s >= 4 && s % 4 == 0; s += 4) {
+        const uint32_t a = links.head(s), b = links.head(s + 1), c = links.head(s + 2), d = links.head(s + 3);
+        for (size_t k = 0; k < columns; ++k) {
+            Stores::slots(hashes[k] + s, a, b, c, d);
         }
     }
-    const rrd_value_t *row = share.block + size_t{share.row_begin} * share.count;
-    zend_ulong key = static_cast<zend_ulong>(share.frame->first) + share.row_begin * share.frame->step;
-    for (uint32_t r = share.row_begin; r < share.row_end; ++r, key += share.frame->step, row += share.count) {
+    for (; s < slot_end; ++s) {
+        const uint32_t head = links.head(s);
+        for (size_t k = 0; k < columns; ++k) {
+            Stores::slot(hashes[k] + s, head);
+        }
+    }
+    const size_t count = share.count;
+    const zend_ulong step = share.frame->step;
+    const rrd_value_t *row = share.block + size_t{share.row_begin} * count;
+    zend_ulong key = static_cast<zend_ulong>(share.frame->first) + share.row_begin * step;
+    const uint32_t row_end = share.row_end;
+    for (uint32_t r = share.row_begin; r < row_end; ++r, key += step, row += count) {
         const uint32_t next = links.next(r);
-        for (size_t c = 0; c < share.columns; ++c) {
-            store(share.arrays[c]->arData + r, row[c], next, key);
+        for (size_t c = 0; c < columns; ++c) {
+            Stores::bucket(buckets[c] + r, row[c], next, key);
         }
     }
+    Stores::finish();
 }
 
 void share_run(const fill_share &share)
 {
 #ifdef __SSE2__
     if (share.stream) {
-        share_fill<bucket_stream, slot_stream>(share);
-        _mm_sfence();
+        share_fill<streaming_stores>(share);
         return;
     }
 #endif
-    share_fill<bucket_store, slot_store>(share);
+    share_fill<cached_stores>(share);
 }
 
 void *share_thread(void *share)
@@ -299,6 +337,13 @@ void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, siz
                         size_t first_column, HashTable **arrays, size_t columns)
 {
     if (frame.rows == 0 || columns == 0) {
+        return;
+    }
+    if (columns > fill_columns) {
+        for (size_t done = 0; done < columns; done += fill_columns) {
+            series_arrays_fill(frame, block, count, first_column + done, arrays + done,
+                               columns - done < fill_columns ? columns - done : fill_columns);
+        }
         return;
     }
     const uint32_t mask = arrays[0]->nTableMask;
