@@ -24,11 +24,22 @@ gcc -O2 -Wall -Wextra -o "$out/floor" "$root/bench/floor.c" $(pkg-config --cflag
 gcc -O2 -Wall -Wextra -o "$out/small" "$root/bench/small.c" $(pkg-config --cflags --libs librrd)
 "${php[@]}" "$root/bench/small.php" make "$out/small.rrd"
 
-log "timing, best of $runs"
+rounds=3
+log "timing, best of $runs runs in each of $rounds rounds"
 args=("$out/bench.rrd" "$start" "$end" "$runs")
 declare -A ms
-while read -r name value _; do ms[php_$name]=$value; done < <("${php[@]}" "$root/bench/run.php" "${args[@]}")
-while read -r name value; do ms[c_$name]=$value; done < <("$out/floor" "${args[@]}")
+# keep ARRAY KEY VALUE: the smaller of the value and what ARRAY holds under KEY.
+keep() {
+    local -n into=$1
+    if [ -z "${into[$2]:-}" ] || awk -v a="$3" -v b="${into[$2]}" 'BEGIN { exit !(a < b) }'; then
+        into[$2]=$3
+    fi
+}
+# The module and librrd from C take turns, so that a machine whose load changes slows both.
+for _ in $(seq $rounds); do
+    while read -r name value _; do keep ms "php_$name" "$value"; done < <("${php[@]}" "$root/bench/run.php" "${args[@]}")
+    while read -r name value; do keep ms "c_$name" "$value"; done < <("$out/floor" "${args[@]}")
+done
 [ -n "${ms[c_floor_fetch]:-}" ] || { echo "bench/floor.c gave no floor" >&2; exit 1; }
 while read -r name value; do ms[py_$name]=$value; done < <(/usr/bin/python3 "$root/bench/run.py" "${args[@]}")
 while read -r name value; do ms[pl_$name]=$value; done < <(perl "$root/bench/run.pl" "${args[@]}")
@@ -53,8 +64,10 @@ echo "(engine peak: the engine's allocator while the call ran; process peak: res
 
 # The small calls on a file of 20 data sources and 10 archives, 50 calls a run.
 declare -A us
-while read -r name value; do us[php_$name]=$value; done < <("${php[@]}" "$root/bench/small.php" "$out/small.rrd" $((runs * 5)) 50)
-while read -r name value; do us[c_$name]=$value; done < <("$out/small" "$out/small.rrd" $((runs * 5)) 50)
+for _ in $(seq $rounds); do
+    while read -r name value; do keep us "php_$name" "$value"; done < <("${php[@]}" "$root/bench/small.php" "$out/small.rrd" $((runs * 5)) 50)
+    while read -r name value; do keep us "c_$name" "$value"; done < <("$out/small" "$out/small.rrd" $((runs * 5)) 50)
+done
 echo
 printf '%-11s %10s %10s %8s\n' call 'php us' 'C us' us/C
 for call in info lastupdate; do
@@ -69,8 +82,10 @@ echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s
 # A deployment setting for librrd's own part: glibc's transparent huge pages for the
 # blocks malloc maps (librrd's export builds its value block through malloc).
 declare -A hp
-while read -r name value _; do hp[php_$name]=$value; done < <(GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "${php[@]}" "$root/bench/run.php" "${args[@]}")
-while read -r name value; do hp[c_$name]=$value; done < <(GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$out/floor" "${args[@]}")
+for _ in $(seq $rounds); do
+    while read -r name value _; do keep hp "php_$name" "$value"; done < <(GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "${php[@]}" "$root/bench/run.php" "${args[@]}")
+    while read -r name value; do keep hp "c_$name" "$value"; done < <(GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$out/floor" "${args[@]}")
+done
 echo
 echo "with GLIBC_TUNABLES=glibc.malloc.hugetlb=1 (time over the time without it):"
 for call in fetch xport; do
@@ -79,5 +94,5 @@ for call in fetch xport; do
 done
 
 # The floor: librrd's own call plus one thread writing the result arrays' bytes into fresh
-# pages, same run, best of as many runs. Below 1: faster than one thread can write the result.
+# pages, same run, best of as many runs, in the same rounds. Below 1: faster than one thread can write the result.
 echo "floor: fetch $(ratio "${ms[php_fetch]}" "${ms[c_floor_fetch]}"), xport $(ratio "${ms[php_xport]}" "${ms[c_floor_xport]}")"
