@@ -1,5 +1,5 @@
-/* SPDX-License-Identifier: MIT
- * librrd's own cost: rrd_fetch and rrd_xport called from C with the benchmark's
+// SPDX-License-Identifier: MIT
+/* librrd's own cost: rrd_fetch and rrd_xport called from C with the benchmark's
  * arguments, timed around the call alone, best of N runs. Prints "fetch MS" and "xport MS".
  * Then the single-thread floor of a binding: the same call plus writing, with one thread,
  * the bytes that the result arrays take into freshly mapped 2 MiB pages (what the kernel

@@ -1,4 +1,5 @@
-/* SPDX-License-Identifier: MIT
+// SPDX-License-Identifier: MIT
+/*
  * librrd's own cost of the small calls: rrd_info and rrd_lastupdate_r on one file, called
  * from C, CALLS calls a run, best of RUNS runs. Prints "info US" and "lastupdate US", the
  * microseconds of one call. What the library hands over is released outside the timing;

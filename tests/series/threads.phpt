@@ -2,6 +2,14 @@
 Large fetch results are filled on at most min(usable cores, 4) threads, small ones on none; refused threads leave the result whole
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php
+foreach (['strace' => 'strace', 'taskset' => 'util-linux'] as $program => $package) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $package)");
+    }
+}
+?>
 --INI--
 memory_limit=1G
 ; PCRE's generated code reads memory that memcheck takes for uninitialised
