@@ -2,14 +2,10 @@
 
 #include "module/library_error.h"
 
-const char *object_path(zend_string *path, zval *object)
+void object_throw_no_path(zval *object)
 {
-    if (path == nullptr) {
-        zend_throw_exception_ex(zend_ce_exception, 0, "%s has no path: its constructor was not called",
-                                ZSTR_VAL(Z_OBJCE_P(object)->name));
-        return nullptr;
-    }
-    return ZSTR_VAL(path);
+    zend_throw_exception_ex(zend_ce_exception, 0, "%s has no path: its constructor was not called",
+                            ZSTR_VAL(Z_OBJCE_P(object)->name));
 }
 
 void object_store_string(zend_string **field, const char *text, size_t length)

@@ -76,7 +76,7 @@ PHP_FUNCTION(rrd_restore)
 
     // The database file travels as the first option, so it keeps its slot even when empty.
     temporary_array arguments;
-    add_next_index_stringl(&arguments.value, rrd_file, rrd_file_length);
+    add_next_index_str(&arguments.value, librrd_operand(rrd_file, rrd_file_length));
     if (options != nullptr) {
         php_array_merge(Z_ARRVAL(arguments.value), Z_ARRVAL_P(options));
     }

@@ -14,3 +14,7 @@ struct info_list_deleter {
     void operator()(rrd_info_t *list) const { rrd_info_free(list); }
 };
 using info_list_ptr = std::unique_ptr<rrd_info_t, info_list_deleter>;
+
+// Makes return_value an array of the list's entries; the list is released first should
+// the engine bail out meanwhile (memory limit).
+void info_list_result(zval *return_value, info_list_ptr &list);

@@ -21,7 +21,8 @@ struct arg_vector {
 
 // A new vector owned by the caller, or null when the options are not an array, the array
 // is empty or the command word is empty; also null when converting an element threw, with
-// the exception left pending.
+// the exception left pending. file is a path parameter: it reaches librrd as an operand
+// (librrd_operand_needs_prefix), and an empty one takes no slot.
 arg_vector *arg_vector_build(const char *command, const char *file, zval *options);
 void arg_vector_free(arg_vector *vector);
 

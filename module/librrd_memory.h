@@ -72,3 +72,9 @@ template <typename Body, typename Release> void librrd_memory_guard(Body &&body,
         zend_bailout();
     }
 }
+
+// Ends the request when bytes more do not fit under memory_limit, as the engine ends it for
+// an allocation past the limit (its fatal error; shutdown functions run). Result arrays
+// are checked whole before they are built: the engine ends the process outright when one
+// call allocates far past the limit, with no fatal error and no shutdown functions.
+void request_memory_reserve(size_t bytes);

@@ -159,7 +159,7 @@ threads_legs() {
     check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
 }
 
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format || exit 1
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
     \$(find rrd.cpp module functions classes tests/standin tests/threads bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"
