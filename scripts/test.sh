@@ -93,29 +93,35 @@ fuzz_run() {
 
 # fuzz_memcheck PHP MODULE: the same fuzz run, shorter, under valgrind memcheck with the
 # engine's allocator off, so that what does not crash shows too: any invalid read or write,
-# use of uninitialised memory or definite leak fails it. RRD_FUZZ_SEED replays it.
+# use of uninitialised memory or definite leak fails it. Each call is traced into the same
+# stream, so each report comes with the call it happened in. RRD_FUZZ_SEED replays it.
 fuzz_memcheck() {
     local php=$1 module=$2 seed=${RRD_FUZZ_SEED:-$(( $(date +%s) % 100000 ))} err status work
+    local seconds=${RRD_FUZZ_MEMCHECK_SECONDS:-60}
     err=$(mktemp)
     work=$(mktemp -d)
     # pcre.jit off: memcheck cannot follow the code PCRE's JIT writes and reports it.
     # The run bounds itself; timeout bounds a call that hangs, with the leak check after it.
-    (cd "$work" && USE_ZEND_ALLOC=0 timeout -s KILL "$(( ${RRD_FUZZ_MEMCHECK_SECONDS:-60} + 120 ))" \
+    (cd "$work" && USE_ZEND_ALLOC=0 timeout -s KILL "$((seconds + 120))" \
         valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
         --errors-for-leak-kinds=definite --num-callers=40 --suppressions="$root/tests/valgrind.supp" \
         --suppressions="$root/tests/fuzz/valgrind.supp" \
         "$php" -n -d pcre.jit=0 -d display_errors=stderr -d extension="$module" "$root/tests/fuzz/fuzz.php" \
-        --seed "$seed" --seconds "${RRD_FUZZ_MEMCHECK_SECONDS:-60}" >/dev/null 2>"$err")
+        --seed "$seed" --seconds "$seconds" --trace php://stderr >/dev/null 2>"$err")
     status=$?
     rm -rf "$work"
-    grep -E '^(fuzz|unexpected)' "$err"
+    grep -aE '^(fuzz|unexpected)' "$err"
     if [ $status -ne 0 ]; then
-        # The first reports, each with its stack, then what each kind of report counted.
-        grep -vE '^(OOPS|calls|fuzz)' "$err" | head -150
-        echo "memcheck reports: $(grep -cE '^==[0-9]*== (Invalid|Conditional|Use of|Syscall|Mismatched)' "$err") errors," \
-            "$(grep -c 'definitely lost in loss record' "$err") definite leaks"
-        echo "the fuzz run under memcheck failed (exit $status); replay it with RRD_FUZZ_SEED=$seed," \
-            "and find the call with tests/fuzz/fuzz.php --seed $seed --trace FILE"
+        # The first reports, each after the call it happened in (a leak shows at the end).
+        awk '/^[0-9]+ [A-Za-z_:]+ \[/ { call = substr($0, 1, 1000); next }
+            /^==[0-9]+== [A-Z]/ && !open { open = 1; n++
+                if (n <= 6 && $0 !~ /lost in loss record/) print "in call " call }
+            open && n <= 6 { print }
+            /^==[0-9]+== $/ { open = 0 }
+            /^(valgrind:|PHP Fatal|Fatal error)/ { print }' "$err"
+        echo "memcheck reports: $(grep -acE '^==[0-9]+== (Invalid|Conditional|Use of|Syscall|Mismatched|Source and)' "$err") errors," \
+            "$(grep -ac 'definitely lost in loss record' "$err") definite leaks"
+        echo "the fuzz run under memcheck failed (exit $status); replay it with RRD_FUZZ_SEED=$seed"
         rm -f "$err"
         return 1
     fi

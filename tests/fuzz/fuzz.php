@@ -209,8 +209,12 @@ function raw_arguments(array $kinds): array
     global $paths;
     $args = [];
     foreach ($kinds as $kind) {
-        if (mt_rand(0, 9) === 0) {
-            $args[] = value();
+        $arg = mt_rand(0, 9) === 0 ? value() : null;
+        // No file name with "%": librrd 1.7.2 reads the message of a failed open, which
+        // holds the name, as a format (rrd_open's error path), so such a file that is not a
+        // database makes it read arguments it was never given.
+        if ($arg !== null) {
+            $args[] = $kind === 'path' && is_string($arg) ? strtr($arg, '%', '_') : $arg;
             continue;
         }
         $args[] = match ($kind) {
@@ -278,6 +282,29 @@ function describe($value, int $depth = 0): string
         return var_export(substr($value, 0, 200), true) . '... (' . strlen($value) . ' bytes)';
     }
     return str_replace("\n", '\n', var_export($value, true));
+}
+
+// Databases whose step times rows passes the 64-bit time range are removed as soon as a call
+// may have made one: librrd 1.7.2's fetch (and so every graph and export of them) then
+// writes past the block it allocated for the rows; rrdtool fetch alone does the same.
+function drop_overflowing_databases(): void
+{
+    global $dir;
+    foreach (glob("$dir/{,.}*", GLOB_BRACE) ?: [] as $file) {
+        if (!is_file($file) || !is_readable($file) || @file_get_contents($file, false, null, 0, 4) !== "RRD\0") {
+            continue;
+        }
+        $info = @rrd_info($file);
+        if (!is_array($info)) {
+            continue;
+        }
+        for ($i = 0; isset($info["rra[$i].rows"]); $i++) {
+            if ((float) $info['step'] * $info["rra[$i].pdp_per_row"] * $info["rra[$i].rows"] > 2 ** 62) {
+                unlink($file);
+                break;
+            }
+        }
+    }
 }
 
 $expect = [
@@ -383,6 +410,7 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
         fflush($trace);
     }
     $began = microtime(true);
+    $r = null;
     try {
         ob_start();
         $r = $call();
@@ -410,6 +438,10 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
     }
     if ($calls % 200 === 0) {
         fresh_database($good);
+    }
+    if (($r ?? null) === true
+            && in_array($name, ['rrd_create', 'rrd_restore', 'rrd_tune', 'RRDCreator::save', 'SubCreator::save'], true)) {
+        drop_overflowing_databases();
     }
 }
 restore_error_handler();
