@@ -30,6 +30,7 @@ if test "$PHP_RRD" != "no"; then
     module/named_files.cpp \
     module/librrd_input.cpp \
     module/librrd_memory.cpp \
+    module/daemon.cpp \
     module/paths.cpp \
     functions/parameters.cpp \
     functions/commands.cpp \

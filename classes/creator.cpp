@@ -125,8 +125,11 @@ PHP_METHOD(RRDCreator, save)
     list_append(&arguments.value, &creator->data_sources);
     list_append(&arguments.value, &creator->archives);
 
-    auto result = arg_vector_call(caller::method, "create", path.c_str(), &arguments.value, rrd_create);
-    object_command_result(result, return_value);
+    auto outcome = arg_vector_call(caller::method, "create", path.c_str(), &arguments.value,
+                                   [](int argc, char **argv) { return rrd_create(argc, argv) == 0; });
+    if (object_outcome_reported(outcome, return_value)) {
+        RETURN_TRUE;
+    }
 }
 
 PHP_METHOD(RRDCreator, addDataSource)

@@ -76,12 +76,11 @@ bool graph_options_to_arguments(graph_object *graph, zval *arguments)
 
 // Builds the vector for command and runs call on it, as the argument-vector protocol says.
 template <typename Call>
-auto graph_run(graph_object *graph, const char *path, const char *command, Call &&call)
-    -> std::optional<decltype(call(0, static_cast<char **>(nullptr)))>
+library_outcome graph_run(graph_object *graph, const char *path, const char *command, Call &&call)
 {
     temporary_array arguments;
     if (!graph_options_to_arguments(graph, &arguments.value)) {
-        return std::nullopt;
+        return library_outcome::not_called;
     }
     return arg_vector_call(caller::method, command, path, &arguments.value, call);
 }
@@ -132,20 +131,16 @@ PHP_METHOD(RRDGraph, save)
     if (!graph_ready(graph, path, ZEND_THIS, return_value)) {
         return;
     }
-    char **list = nullptr;
+    librrd_list texts;
     int width = 0;
     int height = 0;
-    auto result = graph_run(graph, path.c_str(), "graph", [&](int argc, char **argv) {
-        return library_graph(argc, argv, &list, &width, &height);
+    auto outcome = graph_run(graph, path.c_str(), "graph", [&](int argc, char **argv) {
+        return library_graph(argc, argv, path.c_str(), texts, &width, &height);
     });
-    if (!result) {
-        RETURN_FALSE;
+    if (!object_outcome_reported(outcome, return_value)) {
+        return;
     }
-    if (*result == -1) {
-        library_error_throw();
-        RETURN_THROWS();
-    }
-    graph_result_to_array(return_value, width, height, list);
+    graph_result_to_array(return_value, width, height, texts);
 }
 
 PHP_METHOD(RRDGraph, saveVerbose)
@@ -156,16 +151,14 @@ PHP_METHOD(RRDGraph, saveVerbose)
     if (!graph_ready(graph, path, ZEND_THIS, return_value)) {
         return;
     }
-    auto result = graph_run(graph, path.c_str(), "graphv",
-                            [](int argc, char **argv) { return info_list_ptr(library_graph_v(argc, argv)); });
-    if (!result) {
-        RETURN_FALSE;
+    info_list_ptr list;
+    auto outcome = graph_run(graph, path.c_str(), "graphv", [&](int argc, char **argv) {
+        return library_graph_v(argc, argv, path.c_str(), list);
+    });
+    if (!object_outcome_reported(outcome, return_value)) {
+        return;
     }
-    if (!*result) {
-        library_error_throw();
-        RETURN_THROWS();
-    }
-    info_list_result(return_value, *result);
+    info_list_result(return_value, list);
 }
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_graph_construct, 0, 0, 1)

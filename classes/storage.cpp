@@ -15,14 +15,17 @@ void object_store_string(zend_string **field, const char *text, size_t length)
     *field = copy;
 }
 
-void object_command_result(const std::optional<int> &result, zval *return_value)
+bool object_outcome_reported(library_outcome outcome, zval *return_value)
 {
-    if (!result) {
-        RETURN_FALSE;
+    if (outcome == library_outcome::not_called) {
+        if (!EG(exception)) {
+            RETVAL_FALSE;
+        }
+        return false;
     }
-    if (*result == -1) {
+    if (outcome == library_outcome::failed) {
         library_error_throw();
-        return;
+        return false;
     }
-    RETURN_TRUE;
+    return true;
 }

@@ -2,9 +2,8 @@
 // and free hooks, handler tables without cloning, and registration.
 #pragma once
 
-#include <optional>
-
 #include "module/engine.h"
+#include "module/library_error.h"
 
 // Record is a plain struct whose last field is `zend_object std`, with a release() that
 // frees its own fields.
@@ -110,9 +109,10 @@ inline void object_release_value(zval *field)
     ZVAL_UNDEF(field);
 }
 
-// The result of a method that ran a librrd command through the argument-vector protocol:
-// false when librrd was not called, the library's failure thrown, true otherwise.
-void object_command_result(const std::optional<int> &result, zval *return_value);
+// What a method reports of a command run through the argument-vector protocol: false when
+// librrd was not called, the library's failure thrown. True when the command succeeded and
+// the method goes on to its result.
+bool object_outcome_reported(library_outcome outcome, zval *return_value);
 
 void register_graph_class();
 void register_creator_class();

@@ -112,8 +112,11 @@ PHP_METHOD(RRDUpdater, update)
     add_next_index_str(&arguments.value, smart_str_extract(&texts.template_text));
     add_next_index_str(&arguments.value, smart_str_extract(&texts.values_text));
 
-    auto result = arg_vector_call(caller::method, "update", path.c_str(), &arguments.value, rrd_update);
-    object_command_result(result, return_value);
+    auto outcome = arg_vector_call(caller::method, "update", path.c_str(), &arguments.value,
+                                   [](int argc, char **argv) { return rrd_update(argc, argv) == 0; });
+    if (object_outcome_reported(outcome, return_value)) {
+        RETURN_TRUE;
+    }
 }
 
 ZEND_BEGIN_ARG_INFO(arginfo_updater_construct, 0)

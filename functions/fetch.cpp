@@ -43,7 +43,7 @@ PHP_FUNCTION(rrd_fetch)
     }
 
     series_result fetched;
-    auto status = arg_vector_call(caller::function, "fetch", file, options, [&](int argc, char **argv) {
+    auto outcome = arg_vector_call(caller::function, "fetch", file, options, [&](int argc, char **argv) {
         char **names = nullptr;
         rrd_value_t *values = nullptr;
         int result = rrd_fetch(argc, argv, &fetched.start, &fetched.end, &fetched.step, &fetched.count,
@@ -51,9 +51,9 @@ PHP_FUNCTION(rrd_fetch)
         if (result != -1) {
             fetched.adopt(names, values);
         }
-        return result;
+        return result == 0;
     });
-    if (!status || *status == -1) {
+    if (outcome != library_outcome::succeeded) {
         RETURN_FALSE;
     }
     librrd_memory_guard([&] { fetch_to_array(fetched, return_value); }, [&] { fetched.release(); });

@@ -3,6 +3,8 @@
 #include "functions/parameters.h"
 #include "functions/functions.h"
 #include "module/librrd_memory.h"
+#include "module/daemon.h"
+#include "module/library_error.h"
 #include "module/paths.h"
 
 bool info_list_to_array(const rrd_info_t *list, zval *target)
@@ -58,10 +60,15 @@ PHP_FUNCTION(rrd_info)
     char *command = estrndup("info", sizeof("info") - 1);
     zend_string *name = librrd_operand(file, file_length);
     char *argv[] = {command, ZSTR_VAL(name), nullptr};
-    info_list_ptr list(rrd_info(2, argv));
+    info_list_ptr list;
+    {
+        daemon_turn turn(daemon_configured());
+        list.reset(rrd_info(2, argv));
+    }
     zend_string_release(name);
     efree(command);
     if (!list) {
+        library_outcome_of("info", false); // a message, should librrd have left none
         RETURN_FALSE;
     }
     info_list_result(return_value, list);

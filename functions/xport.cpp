@@ -41,7 +41,7 @@ PHP_FUNCTION(rrd_xport)
     }
 
     series_result exported;
-    auto status = arg_vector_call(caller::function, "xport", "", options, [&](int argc, char **argv) {
+    auto outcome = arg_vector_call(caller::function, "xport", "", options, [&](int argc, char **argv) {
         int rows = 0;
         char **legends = nullptr;
         rrd_value_t *values = nullptr;
@@ -50,12 +50,14 @@ PHP_FUNCTION(rrd_xport)
         if (result != -1) {
             exported.adopt(legends, values);
         }
-        return result;
+        return result == 0;
     });
-    if (!status) {
+    if (outcome == library_outcome::not_called) {
         RETURN_FALSE;
     }
-    if (*status == -1) {
+    if (outcome == library_outcome::failed) {
+        // Printing may run the script's output handlers: librrd's memory goes first.
+        exported.release();
         php_printf("rrd_xport failed");
         RETURN_FALSE;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 
 #include "module/engine.h"
 
@@ -51,6 +52,12 @@ class librrd_block {
         values = nullptr;
     }
 };
+
+// Owns an info list and releases it with librrd's own rrd_info_free.
+struct info_list_deleter {
+    void operator()(rrd_info_t *list) const { rrd_info_free(list); }
+};
+using info_list_ptr = std::unique_ptr<rrd_info_t, info_list_deleter>;
 
 // Runs body, which may bail out of the request (a fatal error such as an exhausted memory
 // limit while result arrays grow); the bail-out would skip destructors and leak librrd's

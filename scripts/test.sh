@@ -156,16 +156,39 @@ threads_legs() {
             "$root/tests/threads/host.cpp" -L"$prefix/lib/php" -Wl,-rpath,"$prefix/lib/php" -lphp -lpthread ||
         { check "threads: build the race and host programs" false; return; }
     # librrd alone, no module: graphs in several threads at once fail without a lock.
-    ("$bin/graph_race" "$work" 8 50 >"$work/race.log" 2>&1)
+    # Without a lock librrd may also deadlock in its font state: bounded.
+    (timeout -s KILL 120 "$bin/graph_race" "$work" 8 50 >"$work/race.log" 2>&1)
     local status=$?
     echo "librrd graphs in 8 threads without a lock: $(grep -h 'graph race' "$work/race.log" || echo "ended by signal $((status - 128))")"
-    check "threads: librrd graphs in 8 threads with a lock" sh -c "'$bin/graph_race' '$work' 8 50 lock | grep 'graph race'"
+    check "threads: librrd graphs in 8 threads with a lock" sh -c "timeout -s KILL 300 '$bin/graph_race' '$work' 8 50 lock | grep 'graph race'"
     rm -rf "$work"
     check "threads: 8 threads of requests, first run" host_run "$bin/host" "$module"
     check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
+    check "threads: 8 threads of requests through two daemons" daemons_run "$bin/host" "$module"
 }
 
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind || exit 1
+# daemons_run HOST MODULE: the host's threads writing through two rrdcached daemons at once.
+daemons_run() {
+    local host=$1 module=$2 work status pids=() addresses=() d
+    work=$(mktemp -d)
+    for d in a b; do
+        # Nothing is written out unless a client asks: a value sent to the wrong daemon stays there.
+        rrdcached -g -l "unix:$work/$d.sock" -p "$work/$d.pid" -w 3600 -z 1 >"$work/$d.log" 2>&1 &
+        pids+=($!)
+        addresses+=("unix:$work/$d.sock")
+    done
+    for d in a b; do
+        for _ in $(seq 100); do [ -S "$work/$d.sock" ] && break; sleep 0.05; done
+    done
+    RRD_THREAD_DAEMONS="${addresses[*]}" host_run "$host" "$module"
+    status=$?
+    kill "${pids[@]}" 2>/dev/null
+    wait "${pids[@]}" 2>/dev/null
+    rm -rf "$work"
+    return $status
+}
+
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
     \$(find rrd.cpp module functions classes tests/standin tests/threads bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"
