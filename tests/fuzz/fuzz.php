@@ -284,9 +284,11 @@ function describe($value, int $depth = 0): string
     return str_replace("\n", '\n', var_export($value, true));
 }
 
-// Databases whose step times rows passes the 64-bit time range are removed as soon as a call
-// may have made one: librrd 1.7.2's fetch (and so every graph and export of them) then
-// writes past the block it allocated for the rows; rrdtool fetch alone does the same.
+// Databases whose archive step (step times the archive's steps per row) reaches 2^31
+// seconds are removed as soon as a call may have made one: librrd 1.7.2 then computes their
+// times truncated or past the 64-bit range, and its fetch (so every graph and export of
+// them) writes past the block it allocated for the rows, and create --source of them
+// divides by zero. The rrdtool program does the same with such a file.
 function drop_overflowing_databases(): void
 {
     global $dir;
@@ -299,7 +301,8 @@ function drop_overflowing_databases(): void
             continue;
         }
         for ($i = 0; isset($info["rra[$i].rows"]); $i++) {
-            if ((float) $info['step'] * $info["rra[$i].pdp_per_row"] * $info["rra[$i].rows"] > 2 ** 62) {
+            $archive_step = (float) $info['step'] * $info["rra[$i].pdp_per_row"];
+            if ($archive_step >= 2 ** 31 || $archive_step * $info["rra[$i].rows"] > 2 ** 62) {
                 unlink($file);
                 break;
             }
@@ -439,7 +442,7 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
     if ($calls % 200 === 0) {
         fresh_database($good);
     }
-    if (($r ?? null) === true
+    if ($r === true
             && in_array($name, ['rrd_create', 'rrd_restore', 'rrd_tune', 'RRDCreator::save', 'SubCreator::save'], true)) {
         drop_overflowing_databases();
     }
