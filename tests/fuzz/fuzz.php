@@ -443,8 +443,9 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
     if ($calls % 200 === 0) {
         fresh_database($good);
     }
-    if ($r === true
-            && in_array($name, ['rrd_create', 'rrd_restore', 'rrd_tune', 'RRDCreator::save', 'SubCreator::save'], true)) {
+    // Whatever the result: a call that failed may still have written the file (a create
+    // through an unreachable daemon writes it, then fails on the message librrd left).
+    if (in_array($name, ['rrd_create', 'rrd_restore', 'rrd_tune', 'RRDCreator::save', 'SubCreator::save'], true)) {
         drop_overflowing_databases();
     }
 }

@@ -64,6 +64,7 @@ for ($i = 0; $i < 100 && file_exists($socket); $i++) {
 var_dump(file_exists($socket));
 $began = microtime(true);
 $failures = [
+    // The connection librrd kept is broken or gone, by timing: its message says which.
     'update' => fn () => rrd_update($db, ['--daemon', $address, ($t + 240) . ':1']),
     'fetch' => fn () => rrd_fetch($db, ['AVERAGE', '--daemon', $address, '--start', $t, '--end', $t + 180]),
     'create' => fn () => rrd_create("$dir/base/new.rrd", ['--daemon', $address, 'DS:v:GAUGE:120:U:U', 'RRA:AVERAGE:0.5:1:5']),
@@ -90,7 +91,7 @@ try {
 putenv('RRDCACHED_ADDRESS');
 var_dump(microtime(true) - $began < 5);
 ?>
---EXPECT--
+--EXPECTF--
 bool(true)
 -- create and update through the daemon's --daemon option
 bool(true)
@@ -114,7 +115,7 @@ array(1) {
 }
 -- the daemon stopped: librrd's message, quickly, no crash
 bool(false)
-update: false, request: socket error (-1) while talking to rrdcached
+update: false, %s
 fetch: false, Unable to connect to rrdcached: No such file or directory
 create: true, 
 graph: false, Unable to connect to rrdcached: No such file or directory
