@@ -4,6 +4,7 @@
 #include "module/engine.h"
 #include "module/library_error.h"
 #include "module/library_lifetime.h"
+#include "module/graphing.h"
 
 #define RRD_MODULE_VERSION "2.0.1"
 
@@ -64,6 +65,7 @@ const zend_function_entry module_functions[] = {
 zend_result module_startup(int, int)
 {
     library_keep_loaded();
+    graphing_startup();
     register_graph_class();
     register_creator_class();
     register_updater_class();
@@ -81,6 +83,8 @@ void module_info(zend_module_entry *)
     php_info_print_table_header(2, "rrd tool module", "enabled");
     php_info_print_table_row(2, "rrd tool module version", RRD_MODULE_VERSION);
     php_info_print_table_row(2, "rrdtool library version", rrd_strversion());
+    php_info_print_table_row(2, "graphs of several threads",
+                             graphing_in_parallel() ? "in parallel" : "take turns");
     php_info_print_table_end();
 }
 

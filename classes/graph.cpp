@@ -73,7 +73,7 @@ bool graph_options_to_arguments(graph_object *graph, zval *arguments)
 // Builds the vector for command and runs call on it, as the argument-vector protocol says.
 template <typename Call>
 auto graph_run(graph_object *graph, const char *path, const char *command, Call &&call)
-    -> std::optional<decltype(call(0, static_cast<char **>(nullptr)))>
+    -> std::optional<decltype(call(0, static_cast<librrd_argv>(nullptr)))>
 {
     temporary_array arguments;
     if (!graph_options_to_arguments(graph, &arguments.value)) {
@@ -131,7 +131,7 @@ PHP_METHOD(RRDGraph, save)
     char **list = nullptr;
     int width = 0;
     int height = 0;
-    auto result = graph_run(graph, path, "graph", [&](int argc, char **argv) {
+    auto result = graph_run(graph, path, "graph", [&](int argc, librrd_argv argv) {
         return library_graph(argc, argv, &list, &width, &height);
     });
     if (!result) {
@@ -152,8 +152,9 @@ PHP_METHOD(RRDGraph, saveVerbose)
     if (path == nullptr) {
         return;
     }
-    auto result = graph_run(graph, path, "graphv",
-                            [](int argc, char **argv) { return info_list_ptr(library_graph_v(argc, argv)); });
+    auto result = graph_run(graph, path, "graphv", [](int argc, librrd_argv argv) {
+        return info_list_ptr(library_graph_v(argc, argv));
+    });
     if (!result) {
         RETURN_FALSE;
     }

@@ -7,7 +7,7 @@
 
 namespace {
 
-using librrd_command = int (*)(int, char **);
+using librrd_command = int (*)(int, librrd_argv);
 
 // Runs one command over a vector; true unless librrd returned -1. False also when no
 // vector could be built (the caller protocol has reported why).

@@ -43,7 +43,7 @@ PHP_FUNCTION(rrd_fetch)
     }
 
     series_result fetched;
-    auto status = arg_vector_call(caller::function, "fetch", file, options, [&](int argc, char **argv) {
+    auto status = arg_vector_call(caller::function, "fetch", file, options, [&](int argc, librrd_argv argv) {
         char **names = nullptr;
         rrd_value_t *values = nullptr;
         int result = rrd_fetch(argc, argv, &fetched.start, &fetched.end, &fetched.step, &fetched.count,

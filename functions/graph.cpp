@@ -44,7 +44,7 @@ PHP_FUNCTION(rrd_graph)
     char **list = nullptr;
     int width = 0;
     int height = 0;
-    auto status = arg_vector_call(caller::function, "graph", file, options, [&](int argc, char **argv) {
+    auto status = arg_vector_call(caller::function, "graph", file, options, [&](int argc, librrd_argv argv) {
         return library_graph(argc, argv, &list, &width, &height);
     });
     if (!status || *status == -1) {

@@ -47,7 +47,7 @@ PHP_FUNCTION(rrd_info)
     char *command = estrndup("info", sizeof("info") - 1);
     char *name = estrndup(file, file_length);
     char *argv[] = {command, name, nullptr};
-    info_list_ptr list(rrd_info(2, argv));
+    info_list_ptr list(rrd_info(2, librrd_args(argv)));
     efree(name);
     efree(command);
     if (!list) {

@@ -41,7 +41,7 @@ PHP_FUNCTION(rrd_xport)
     }
 
     series_result exported;
-    auto status = arg_vector_call(caller::function, "xport", "", options, [&](int argc, char **argv) {
+    auto status = arg_vector_call(caller::function, "xport", "", options, [&](int argc, librrd_argv argv) {
         int rows = 0;
         char **legends = nullptr;
         rrd_value_t *values = nullptr;

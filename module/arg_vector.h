@@ -44,7 +44,7 @@ void caller_refuse(caller who, zend_string *message);
 // exception is pending), the input was refused, or a named file was refused.
 template <typename Call>
 auto arg_vector_call(caller who, const char *command, const char *file, zval *options, Call &&call)
-    -> std::optional<decltype(call(0, static_cast<char **>(nullptr)))>
+    -> std::optional<decltype(call(0, static_cast<librrd_argv>(nullptr)))>
 {
     arg_vector_ptr vector(arg_vector_build(command, file, options));
     if (!vector) {
@@ -61,5 +61,5 @@ auto arg_vector_call(caller who, const char *command, const char *file, zval *op
         return std::nullopt;
     }
     library_error_clear_pending();
-    return call(vector->argc - 1, vector->argv + 1);
+    return call(vector->argc - 1, librrd_args(vector->argv + 1));
 }

@@ -14,4 +14,4 @@ extern "C" {
 #include "zend_interfaces.h"
 }
 
-#include <rrd.h>
+#include "module/librrd_api.h"

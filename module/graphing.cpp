@@ -28,21 +28,47 @@ void fonts_ready()
     pthread_once(&once, fonts_load);
 }
 
-// librrd 1.7 draws with state that every thread shares (pango's font map and its caches):
-// two graphs at once in one process crash in it. Graphs take turns; every other librrd
-// call runs unlocked.
+// librrd before 1.8 draws with state that every thread shares (pango's font map and its
+// caches): two graphs at once in one process crash in it, so there graphs take turns.
+// librrd 1.8.0 gives each thread a font map of its own, and graphs run in parallel. Every
+// other librrd call runs unlocked. Decided once, at start-up, before any request runs.
+bool graphs_take_turns = true;
 pthread_mutex_t graph_lock = PTHREAD_MUTEX_INITIALIZER;
 
-struct graph_turn {
-    graph_turn() { pthread_mutex_lock(&graph_lock); }
-    ~graph_turn() { pthread_mutex_unlock(&graph_lock); }
+class graph_turn {
+  public:
+    graph_turn() : locked(graphs_take_turns)
+    {
+        if (locked) {
+            pthread_mutex_lock(&graph_lock);
+        }
+    }
+    ~graph_turn()
+    {
+        if (locked) {
+            pthread_mutex_unlock(&graph_lock);
+        }
+    }
     graph_turn(const graph_turn &) = delete;
     graph_turn &operator=(const graph_turn &) = delete;
+
+  private:
+    const bool locked;
 };
 
 } // namespace
 
-int library_graph(int argc, char **argv, char ***print, int *width, int *height)
+void graphing_startup()
+{
+    graphs_take_turns = !librrd_loaded_at_least(1, 8);
+}
+
+bool graphing_in_parallel()
+{
+    return !graphs_take_turns;
+}
+
+int library_graph(int argc, librrd_argv argv, char ***print, int *width, int *height)
 {
     fonts_ready();
     double ymin = 0;
@@ -51,7 +77,7 @@ int library_graph(int argc, char **argv, char ***print, int *width, int *height)
     return rrd_graph(argc, argv, print, width, height, nullptr, &ymin, &ymax);
 }
 
-rrd_info_t *library_graph_v(int argc, char **argv)
+rrd_info_t *library_graph_v(int argc, librrd_argv argv)
 {
     fonts_ready();
     graph_turn turn;
