@@ -128,6 +128,69 @@ threads_legs() {
     check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
 }
 
+# copy_sources DIR: the module's sources into DIR, for a build of its own (the checkout's
+# subfolders also hold the main build's objects).
+copy_sources() {
+    (cd "$root" && find config.m4 rrd.ver rrd.cpp module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' \) \
+        -exec cp --parents {} "$1/" \;)
+}
+
+# release_leg VERSION: librrd VERSION built once from its source archive (scripts/librrd-release.sh),
+# the module and the stand-in built against it, and the whole suite run with that librrd
+# loaded and its rrdtool and rrdcached first on PATH. Without valgrind: the main leg has it.
+release_leg() {
+    local version=$1 prefix dir race status
+    log "librrd $version"
+    if ! prefix=$("$root/scripts/librrd-release.sh" "$version"); then
+        check "librrd $version: build the release" false
+        return
+    fi
+    dir="$root/.build/librrd-$version"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    copy_sources "$dir"
+    # The tests too: the stand-in they preload sits beside them, built for this release.
+    cp -r "$root/tests" "$dir/"
+    find "$dir/tests" \( -name '*.so' -o -name '*.diff' -o -name '*.out' -o -name '*.exp' -o -name '*.log' -o -name '*.mem' \) -delete
+    local -x PKG_CONFIG_PATH="$prefix/lib/pkgconfig" LD_LIBRARY_PATH="$prefix/lib" PATH="$prefix/bin:$PATH"
+    check "librrd $version: build with phpize, configure, make, no warnings" build_module "$dir" phpize php-config
+    check "librrd $version: the module loads librrd $version" \
+        sh -c "[ \"\$(php -n -d extension='$dir/modules/rrd.so' -r 'echo rrd_version();')\" = '$version' ]"
+    check "librrd $version: build the stand-in" make -s -C "$dir/tests/standin"
+    frame_checks "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so"
+    run_suite "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so" -- "$dir/tests"
+    # librrd alone, no module, no lock: where the module lets graphs run in parallel,
+    # this release must draw from several threads at once without failing.
+    local parallel
+    parallel=$(php -n -d extension="$dir/modules/rrd.so" -r 'phpinfo(INFO_MODULES);' | grep -c '^graphs of several threads => in parallel$')
+    race=$(mktemp -d)
+    if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/graph_race" "$root/tests/threads/graph_race.cpp" \
+        $(pkg-config --cflags --libs librrd) -lpthread; then
+        "$dir/graph_race" "$race" 8 50 >"$race/race.log" 2>&1
+        status=$?
+        echo "librrd $version graphs in 8 threads without a lock: $(grep -h 'graph race' "$race/race.log" || echo "ended by signal $((status - 128))")"
+        if [ "$parallel" -eq 1 ]; then
+            check "librrd $version: graphs in parallel, and librrd draws in 8 threads without a lock" [ "$status" -eq 0 ]
+        fi
+    else
+        check "librrd $version: build the graph race" false
+    fi
+    # The module's graphs, unlocked on this release, in the threads of the thread-safe engine.
+    if [ "${RRD_SKIP_ZTS:-}" != 1 ] && zts=$("$root/scripts/zts-php.sh"); then
+        mkdir -p "$dir/zts"
+        copy_sources "$dir/zts"
+        check "librrd $version: zts: build against the debug ZTS engine, no warnings" \
+            build_module "$dir/zts" "$zts/bin/phpize" "$zts/bin/php-config"
+        if g++ -std=c++17 -O1 -g -Wall -Wextra $("$zts/bin/php-config" --includes) -o "$dir/host" \
+            "$root/tests/threads/host.cpp" -L"$zts/lib/php" -Wl,-rpath,"$zts/lib/php" -lphp -lpthread; then
+            check "librrd $version: zts: 8 threads of requests" host_run "$dir/host" "$dir/zts/modules/rrd.so"
+        else
+            check "librrd $version: zts: build the host" false
+        fi
+    fi
+    rm -rf "$race"
+}
+
 need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
@@ -159,9 +222,7 @@ if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
         zts_dir="$root/.build/zts"
         rm -rf "$zts_dir"
         mkdir -p "$zts_dir"
-        # Sources only: the subfolders also hold the other build's objects.
-        (cd "$root" && find config.m4 rrd.ver rrd.cpp module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' \) \
-            -exec cp --parents {} "$zts_dir/" \;)
+        copy_sources "$zts_dir"
         check "zts: build against the debug ZTS engine, no warnings" \
             build_module "$zts_dir" "$prefix/bin/phpize" "$prefix/bin/php-config"
         frame_checks zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
@@ -171,6 +232,12 @@ if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
     else
         check "zts: build the debug ZTS engine" false
     fi
+fi
+
+if [ "${RRD_SKIP_RELEASES:-}" != 1 ]; then
+    for version in 1.8.0 1.9.0; do
+        release_leg "$version"
+    done
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"
