@@ -135,6 +135,27 @@ copy_sources() {
         -exec cp --parents {} "$1/" \;)
 }
 
+# configure_refuses_old: configure, given a librrd that calls itself 1.6.0, stops and says
+# which release it found and which it needs.
+configure_refuses_old() {
+    local dir="$root/.build/old-librrd" out status
+    rm -rf "$dir"
+    mkdir -p "$dir/pkgconfig"
+    copy_sources "$dir"
+    sed 's/^Version:.*/Version: 1.6.0/' "$(pkg-config --variable=pcfiledir librrd)/librrd.pc" >"$dir/pkgconfig/librrd.pc"
+    out=$(cd "$dir" && phpize >/dev/null 2>&1 && PKG_CONFIG_PATH="$dir/pkgconfig" ./configure 2>&1)
+    status=$?
+    rm -rf "$dir"
+    [ $status -ne 0 ] && grep -q 'librrd 1.6.0 was found, but rrd needs librrd 1.7.2 or later' <<<"$out"
+}
+
+# loaded_librrd MODULE: the version of the librrd that the module loads, and its decision
+# on graphs ("take turns" or "in parallel").
+loaded_librrd() {
+    php -n -d extension="$1" -r 'ob_start(); phpinfo(INFO_MODULES); $info = ob_get_clean();
+        preg_match("/^graphs of several threads => (.*)$/m", $info, $m); echo rrd_version(), " ", $m[1] ?? "?";'
+}
+
 # release_leg VERSION: librrd VERSION built once from its source archive (scripts/librrd-release.sh),
 # the module and the stand-in built against it, and the whole suite run with that librrd
 # loaded and its rrdtool and rrdcached first on PATH. Without valgrind: the main leg has it.
@@ -154,8 +175,12 @@ release_leg() {
     find "$dir/tests" \( -name '*.so' -o -name '*.diff' -o -name '*.out' -o -name '*.exp' -o -name '*.log' -o -name '*.mem' \) -delete
     local -x PKG_CONFIG_PATH="$prefix/lib/pkgconfig" LD_LIBRARY_PATH="$prefix/lib" PATH="$prefix/bin:$PATH"
     check "librrd $version: build with phpize, configure, make, no warnings" build_module "$dir" phpize php-config
-    check "librrd $version: the module loads librrd $version" \
-        sh -c "[ \"\$(php -n -d extension='$dir/modules/rrd.so' -r 'echo rrd_version();')\" = '$version' ]"
+    # The librrd the loader finds, and what the module decided from it: configure recorded
+    # the release's folder in the module (its runpath); LD_LIBRARY_PATH comes before it.
+    check "librrd $version: the module loads librrd $version, and graphs run in parallel" \
+        [ "$(env -u LD_LIBRARY_PATH sh -c "$(declare -f loaded_librrd); loaded_librrd '$dir/modules/rrd.so'")" = "$version in parallel" ]
+    check "librrd $version: the module with the system's librrd $system_librrd first on LD_LIBRARY_PATH: graphs take turns" \
+        [ "$(LD_LIBRARY_PATH="$(PKG_CONFIG_PATH= pkg-config --variable=libdir librrd)" loaded_librrd "$dir/modules/rrd.so")" = "$system_librrd take turns" ]
     check "librrd $version: build the stand-in" make -s -C "$dir/tests/standin"
     frame_checks "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so"
     run_suite "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so" -- "$dir/tests"
@@ -200,6 +225,8 @@ log "building the module (Debian's PHP 8.2)"
 check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config
 module="$root/modules/rrd.so"
 
+check "configure refuses librrd 1.6.0, naming the oldest release accepted" configure_refuses_old
+
 log "building the recording stand-in for librrd"
 check "build the stand-in" make -s -C "$root/tests/standin"
 
@@ -235,6 +262,7 @@ if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
 fi
 
 if [ "${RRD_SKIP_RELEASES:-}" != 1 ]; then
+    system_librrd=$(pkg-config --modversion librrd)
     for version in 1.8.0 1.9.0; do
         release_leg "$version"
     done
