@@ -61,7 +61,6 @@ step ./configure --prefix="$prefix" --disable-perl --disable-python --disable-ru
     --disable-tcl --disable-docs --disable-examples
 log "building with $(nproc) jobs"
 step make -j"$(nproc)"
-rm -rf "$prefix"
 step make install
 # The release that was built, as its pkg-config file says.
 built=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion librrd)

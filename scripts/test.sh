@@ -156,6 +156,29 @@ loaded_librrd() {
         preg_match("/^graphs of several threads => (.*)$/m", $info, $m); echo rrd_version(), " ", $m[1] ?? "?";'
 }
 
+# daemon_race PROGRAM: two rrdcached (the first on PATH), each confined to a folder of its
+# own, and PROGRAM's threads updating through both; prints what came of it.
+daemon_race() {
+    local program=$1 work a b status
+    work=$(mktemp -d)
+    mkdir "$work/a" "$work/b"
+    rrdcached -g -l "unix:$work/a.sock" -b "$work/a" -B -p "$work/a.pid" -w 3600 -z 1 >"$work/a.log" 2>&1 &
+    a=$!
+    rrdcached -g -l "unix:$work/b.sock" -b "$work/b" -B -p "$work/b.pid" -w 3600 -z 1 >"$work/b.log" 2>&1 &
+    b=$!
+    for _ in $(seq 100); do
+        [ -S "$work/a.sock" ] && [ -S "$work/b.sock" ] && break
+        sleep 0.1
+    done
+    timeout -s KILL 120 "$program" "$work/a" "unix:$work/a.sock" "$work/b" "unix:$work/b.sock" 8 200 \
+        >"$work/race.log" 2>"$work/race.err"
+    status=$?
+    kill "$a" "$b" 2>/dev/null
+    wait "$a" "$b" 2>/dev/null
+    echo "$(grep -h 'daemon race' "$work/race.log" || echo "ended by signal $((status - 128))")$(head -n 1 "$work/race.err" | sed 's/^/; first: /')"
+    rm -rf "$work"
+}
+
 # release_leg VERSION: librrd VERSION built once from its source archive (scripts/librrd-release.sh),
 # the module and the stand-in built against it, and the whole suite run with that librrd
 # loaded and its rrdtool and rrdcached first on PATH. Without valgrind: the main leg has it.
@@ -199,6 +222,15 @@ release_leg() {
         fi
     else
         check "librrd $version: build the graph race" false
+    fi
+    # librrd alone, no module: threads updating through two daemons at once. librrd keeps
+    # one daemon connection per process; where updates reach the wrong daemon, calls that
+    # may talk to a daemon must still take turns on this release.
+    if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/daemon_race" "$root/tests/threads/daemon_race.cpp" \
+        $(pkg-config --cflags --libs librrd) -lpthread; then
+        echo "librrd $version updates in 8 threads through two daemons without a lock: $(daemon_race "$dir/daemon_race")"
+    else
+        check "librrd $version: build the daemon race" false
     fi
     # The module's graphs, unlocked on this release, in the threads of the thread-safe engine.
     if [ "${RRD_SKIP_ZTS:-}" != 1 ] && zts=$("$root/scripts/zts-php.sh"); then
