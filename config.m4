@@ -57,6 +57,8 @@ if test "$PHP_RRD" != "no"; then
     module/graphing.cpp \
     module/named_files.cpp \
     module/librrd_input.cpp \
+    module/librrd_memory.cpp \
+    module/daemon.cpp \
     module/paths.cpp \
     functions/parameters.cpp \
     functions/commands.cpp \

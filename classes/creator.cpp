@@ -22,6 +22,12 @@ struct creator_object {
         object_release_value(&data_sources);
         object_release_value(&archives);
     }
+
+    void gc_values(zend_get_gc_buffer *buffer)
+    {
+        zend_get_gc_buffer_add_zval(buffer, &data_sources);
+        zend_get_gc_buffer_add_zval(buffer, &archives);
+    }
 };
 using creator_class = object_class<creator_object>;
 
@@ -97,11 +103,12 @@ PHP_METHOD(RRDCreator, save)
 {
     ZEND_PARSE_PARAMETERS_NONE();
     creator_object *creator = object_from_this<creator_object>(ZEND_THIS);
-    const char *path = object_path(creator->path, ZEND_THIS);
-    if (path == nullptr) {
+    held_string path(creator->path);
+    if (!path) {
+        object_throw_no_path(ZEND_THIS);
         RETURN_THROWS();
     }
-    if (!librrd_path_allowed(path)) {
+    if (!librrd_path_allowed(path.c_str())) {
         RETURN_FALSE;
     }
 
@@ -118,8 +125,12 @@ PHP_METHOD(RRDCreator, save)
     list_append(&arguments.value, &creator->data_sources);
     list_append(&arguments.value, &creator->archives);
 
-    auto result = arg_vector_call(caller::method, "create", path, &arguments.value, rrd_create);
-    object_command_result(result, return_value);
+    auto outcome =
+        arg_vector_call(caller::method, "create", path.c_str(), &arguments.value,
+                        [](int argc, char **argv) { return rrd_create(argc, librrd_args(argv)) == 0; });
+    if (object_outcome_reported(outcome, return_value)) {
+        RETURN_TRUE;
+    }
 }
 
 PHP_METHOD(RRDCreator, addDataSource)

@@ -5,7 +5,6 @@
 #include "functions/info.h"
 #include "module/arg_vector.h"
 #include "module/graphing.h"
-#include "module/librrd_memory.h"
 #include "module/temporary_array.h"
 
 namespace {
@@ -20,23 +19,28 @@ struct graph_object {
         object_release_string(&path);
         object_release_value(&options);
     }
+
+    void gc_values(zend_get_gc_buffer *buffer) { zend_get_gc_buffer_add_zval(buffer, &options); }
 };
 using graph_class = object_class<graph_object>;
 
-// The checks save() and saveVerbose() share; the path, or null when the call must stop
-// (an exception thrown, or false set for a refused path).
-const char *graph_ready(graph_object *graph, zval *object, zval *return_value)
+// The checks save() and saveVerbose() share, on the path the method holds; false when the
+// call must stop (an exception thrown, or false set for a refused path).
+bool graph_ready(graph_object *graph, const held_string &path, zval *object, zval *return_value)
 {
     if (Z_TYPE(graph->options) != IS_ARRAY) {
         zend_throw_exception(zend_ce_exception, "options aren't correctly set", 0);
-        return nullptr;
+        return false;
     }
-    const char *path = object_path(graph->path, object);
-    if (path != nullptr && !librrd_path_allowed(path)) {
+    if (!path) {
+        object_throw_no_path(object);
+        return false;
+    }
+    if (!librrd_path_allowed(path.c_str())) {
         RETVAL_FALSE;
-        return nullptr;
+        return false;
     }
-    return path;
+    return true;
 }
 
 // The stored options as arguments: "key=value" under a string key, the value alone under
@@ -72,12 +76,11 @@ bool graph_options_to_arguments(graph_object *graph, zval *arguments)
 
 // Builds the vector for command and runs call on it, as the argument-vector protocol says.
 template <typename Call>
-auto graph_run(graph_object *graph, const char *path, const char *command, Call &&call)
-    -> std::optional<decltype(call(0, static_cast<librrd_argv>(nullptr)))>
+library_outcome graph_run(graph_object *graph, const char *path, const char *command, Call &&call)
 {
     temporary_array arguments;
     if (!graph_options_to_arguments(graph, &arguments.value)) {
-        return std::nullopt;
+        return library_outcome::not_called;
     }
     return arg_vector_call(caller::method, command, path, &arguments.value, call);
 }
@@ -124,48 +127,38 @@ PHP_METHOD(RRDGraph, save)
 {
     ZEND_PARSE_PARAMETERS_NONE();
     graph_object *graph = object_from_this<graph_object>(ZEND_THIS);
-    const char *path = graph_ready(graph, ZEND_THIS, return_value);
-    if (path == nullptr) {
+    held_string path(graph->path);
+    if (!graph_ready(graph, path, ZEND_THIS, return_value)) {
         return;
     }
-    char **list = nullptr;
+    librrd_list texts;
     int width = 0;
     int height = 0;
-    auto result = graph_run(graph, path, "graph", [&](int argc, librrd_argv argv) {
-        return library_graph(argc, argv, &list, &width, &height);
+    auto outcome = graph_run(graph, path.c_str(), "graph", [&](int argc, char **argv) {
+        return library_graph(argc, argv, path.c_str(), texts, &width, &height);
     });
-    if (!result) {
-        RETURN_FALSE;
+    if (!object_outcome_reported(outcome, return_value)) {
+        return;
     }
-    if (*result == -1) {
-        library_error_throw();
-        RETURN_THROWS();
-    }
-    graph_result_to_array(return_value, width, height, list);
+    graph_result_to_array(return_value, width, height, texts);
 }
 
 PHP_METHOD(RRDGraph, saveVerbose)
 {
     ZEND_PARSE_PARAMETERS_NONE();
     graph_object *graph = object_from_this<graph_object>(ZEND_THIS);
-    const char *path = graph_ready(graph, ZEND_THIS, return_value);
-    if (path == nullptr) {
+    held_string path(graph->path);
+    if (!graph_ready(graph, path, ZEND_THIS, return_value)) {
         return;
     }
-    auto result = graph_run(graph, path, "graphv", [](int argc, librrd_argv argv) {
-        return info_list_ptr(library_graph_v(argc, argv));
+    info_list_ptr list;
+    auto outcome = graph_run(graph, path.c_str(), "graphv", [&](int argc, char **argv) {
+        return library_graph_v(argc, argv, path.c_str(), list);
     });
-    if (!result) {
-        RETURN_FALSE;
+    if (!object_outcome_reported(outcome, return_value)) {
+        return;
     }
-    if (!*result) {
-        library_error_throw();
-        RETURN_THROWS();
-    }
-    array_init(return_value);
-    info_list_ptr &list = *result;
-    rrd_info_t *nodes = list.get();
-    librrd_memory_guard([&] { info_list_to_array(nodes, return_value); }, [&] { list.reset(); });
+    info_list_result(return_value, list);
 }
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_graph_construct, 0, 0, 1)

@@ -2,14 +2,10 @@
 
 #include "module/library_error.h"
 
-const char *object_path(zend_string *path, zval *object)
+void object_throw_no_path(zval *object)
 {
-    if (path == nullptr) {
-        zend_throw_exception_ex(zend_ce_exception, 0, "%s has no path: its constructor was not called",
-                                ZSTR_VAL(Z_OBJCE_P(object)->name));
-        return nullptr;
-    }
-    return ZSTR_VAL(path);
+    zend_throw_exception_ex(zend_ce_exception, 0, "%s has no path: its constructor was not called",
+                            ZSTR_VAL(Z_OBJCE_P(object)->name));
 }
 
 void object_store_string(zend_string **field, const char *text, size_t length)
@@ -19,14 +15,17 @@ void object_store_string(zend_string **field, const char *text, size_t length)
     *field = copy;
 }
 
-void object_command_result(const std::optional<int> &result, zval *return_value)
+bool object_outcome_reported(library_outcome outcome, zval *return_value)
 {
-    if (!result) {
-        RETURN_FALSE;
+    if (outcome == library_outcome::not_called) {
+        if (!EG(exception)) {
+            RETVAL_FALSE;
+        }
+        return false;
     }
-    if (*result == -1) {
+    if (outcome == library_outcome::failed) {
         library_error_throw();
-        return;
+        return false;
     }
-    RETURN_TRUE;
+    return true;
 }

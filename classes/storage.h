@@ -2,9 +2,8 @@
 // and free hooks, handler tables without cloning, and registration.
 #pragma once
 
-#include <optional>
-
 #include "module/engine.h"
+#include "module/library_error.h"
 
 // Record is a plain struct whose last field is `zend_object std`, with a release() that
 // frees its own fields.
@@ -38,6 +37,16 @@ template <typename Record> struct object_class {
         zend_object_std_dtor(object);
     }
 
+    // The PHP values the record holds, so that the cycle collector sees cycles through
+    // them (an option that refers back to the object).
+    static HashTable *get_gc(zend_object *object, zval **table, int *count)
+    {
+        zend_get_gc_buffer *buffer = zend_get_gc_buffer_create();
+        object_from_std<Record>(object)->gc_values(buffer);
+        zend_get_gc_buffer_use(buffer, table, count);
+        return zend_std_get_properties(object);
+    }
+
     static void register_class(const char *name, const zend_function_entry *methods)
     {
         zend_class_entry ce;
@@ -50,15 +59,38 @@ template <typename Record> struct object_class {
         handlers.offset = XtOffsetOf(Record, std);
         handlers.free_obj = free;
         handlers.clone_obj = nullptr;
+        handlers.get_gc = get_gc;
     }
 };
 
 template <typename Record> zend_class_entry *object_class<Record>::entry = nullptr;
 template <typename Record> zend_object_handlers object_class<Record>::handlers;
 
-// The stored path of an instance, or null after throwing when its constructor never ran
-// (a subclass that skipped it, an instance made without a constructor).
-const char *object_path(zend_string *path, zval *object);
+// A string of the record held by a method for the whole call: script code that runs
+// meanwhile (a __toString, an error handler) may call the constructor again, which
+// replaces the record's field and releases the old string.
+class held_string {
+  public:
+    explicit held_string(zend_string *text) : text_(text != nullptr ? zend_string_copy(text) : nullptr) {}
+    ~held_string()
+    {
+        if (text_ != nullptr) {
+            zend_string_release(text_);
+        }
+    }
+    held_string(const held_string &) = delete;
+    held_string &operator=(const held_string &) = delete;
+
+    explicit operator bool() const { return text_ != nullptr; }
+    const char *c_str() const { return ZSTR_VAL(text_); }
+
+  private:
+    zend_string *text_;
+};
+
+// What a method that needs the stored path throws when the instance has none: its
+// constructor never ran (a subclass that skipped it, an instance made without one).
+void object_throw_no_path(zval *object);
 
 // Replaces a stored string with a request-allocated copy of text.
 void object_store_string(zend_string **field, const char *text, size_t length);
@@ -77,9 +109,10 @@ inline void object_release_value(zval *field)
     ZVAL_UNDEF(field);
 }
 
-// The result of a method that ran a librrd command through the argument-vector protocol:
-// false when librrd was not called, the library's failure thrown, true otherwise.
-void object_command_result(const std::optional<int> &result, zval *return_value);
+// What a method reports of a command run through the argument-vector protocol: false when
+// librrd was not called, the library's failure thrown. True when the command succeeded and
+// the method goes on to its result.
+bool object_outcome_reported(library_outcome outcome, zval *return_value);
 
 void register_graph_class();
 void register_creator_class();

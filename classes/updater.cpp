@@ -15,6 +15,7 @@ struct updater_object {
     zend_object std;
 
     void release() { object_release_string(&path); }
+    void gc_values(zend_get_gc_buffer *) {}
 };
 using updater_class = object_class<updater_object>;
 
@@ -90,11 +91,12 @@ PHP_METHOD(RRDUpdater, update)
     if (zend_hash_num_elements(Z_ARRVAL_P(values)) == 0) {
         RETURN_TRUE;
     }
-    const char *path = object_path(object_from_this<updater_object>(ZEND_THIS)->path, ZEND_THIS);
-    if (path == nullptr) {
+    held_string path(object_from_this<updater_object>(ZEND_THIS)->path);
+    if (!path) {
+        object_throw_no_path(ZEND_THIS);
         RETURN_THROWS();
     }
-    if (!librrd_path_allowed(path)) {
+    if (!librrd_path_allowed(path.c_str())) {
         RETURN_FALSE;
     }
     if (ZEND_NUM_ARGS() >= 2 && time_length == 0) {
@@ -110,8 +112,12 @@ PHP_METHOD(RRDUpdater, update)
     add_next_index_str(&arguments.value, smart_str_extract(&texts.template_text));
     add_next_index_str(&arguments.value, smart_str_extract(&texts.values_text));
 
-    auto result = arg_vector_call(caller::method, "update", path, &arguments.value, rrd_update);
-    object_command_result(result, return_value);
+    auto outcome =
+        arg_vector_call(caller::method, "update", path.c_str(), &arguments.value,
+                        [](int argc, char **argv) { return rrd_update(argc, librrd_args(argv)) == 0; });
+    if (object_outcome_reported(outcome, return_value)) {
+        RETURN_TRUE;
+    }
 }
 
 ZEND_BEGIN_ARG_INFO(arginfo_updater_construct, 0)

@@ -1,4 +1,9 @@
 // The commands that write a database and report only whether they succeeded.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "functions/functions.h"
 #include "functions/parameters.h"
 #include "module/paths.h"
@@ -9,12 +14,13 @@ namespace {
 
 using librrd_command = int (*)(int, librrd_argv);
 
-// Runs one command over a vector; true unless librrd returned -1. False also when no
-// vector could be built (the caller protocol has reported why).
+// Runs one command over a vector; true when librrd succeeded. librrd reports some failures
+// by a status other than -1 (an errno from the daemon), or by its message alone.
 bool command_run(const char *word, const char *file, zval *options, librrd_command command)
 {
-    auto result = arg_vector_call(caller::function, word, file, options, command);
-    return result && *result != -1;
+    return arg_vector_call(caller::function, word, file, options, [&](int argc, char **argv) {
+               return command(argc, librrd_args(argv)) == 0;
+           }) == library_outcome::succeeded;
 }
 
 // rrd_create and rrd_update: parse, check the path, run.
@@ -26,6 +32,61 @@ void file_command(INTERNAL_FUNCTION_PARAMETERS, const char *word, librrd_command
         return;
     }
     RETURN_BOOL(command_run(word, file, options, command));
+}
+
+// What restore's option parser finds in its vector: the force option, and the database
+// file (the second of the two arguments that are not options; null unless there are two).
+struct restore_arguments {
+    bool force = false;
+    const char *target = nullptr;
+};
+
+restore_arguments restore_arguments_of(int argc, char **argv)
+{
+    restore_arguments found;
+    int operands = 0;
+    bool options_end = false;
+    for (int i = 1; i < argc; ++i) {
+        const char *argument = argv[i];
+        if (!options_end && argument[0] == '-' && argument[1] != '\0') {
+            if (strcmp(argument, "--") == 0) {
+                options_end = true;
+            } else if (strcmp(argument, "--force-overwrite") == 0) {
+                found.force = true;
+            } else if (argument[1] != '-' && strchr(argument + 1, 'f') != nullptr) {
+                found.force = true; // "-f", "-rf"
+            }
+            continue;
+        }
+        if (++operands == 2) {
+            found.target = argument;
+        }
+    }
+    if (operands != 2) {
+        found.target = nullptr; // librrd refuses the call with its usage text
+    }
+    return found;
+}
+
+// librrd 1.7 keeps the force option of one restore for every later one in the process, so
+// without it an existing file is refused here, as librrd refuses it. A restore that fails
+// may leave a file written halfway, on which later readers crash: a file that was not
+// there before is removed.
+bool restore_run(int argc, char **argv)
+{
+    const restore_arguments arguments = restore_arguments_of(argc, argv);
+    const char *target = arguments.target;
+    struct stat status;
+    const bool existed = target == nullptr || strcmp(target, "-") == 0 || lstat(target, &status) == 0;
+    if (existed && !arguments.force && target != nullptr && strcmp(target, "-") != 0) {
+        rrd_set_error(const_cast<char *>("creating '%s': %s"), target, rrd_strerror(EEXIST));
+        return false;
+    }
+    const bool succeeded = rrd_restore(argc, librrd_args(argv)) == 0 && !rrd_test_error();
+    if (!succeeded && !existed && lstat(target, &status) == 0 && S_ISREG(status.st_mode)) {
+        unlink(target);
+    }
+    return succeeded;
 }
 
 } // namespace
@@ -76,9 +137,10 @@ PHP_FUNCTION(rrd_restore)
 
     // The database file travels as the first option, so it keeps its slot even when empty.
     temporary_array arguments;
-    add_next_index_stringl(&arguments.value, rrd_file, rrd_file_length);
+    add_next_index_str(&arguments.value, librrd_operand(rrd_file, rrd_file_length));
     if (options != nullptr) {
         php_array_merge(Z_ARRVAL(arguments.value), Z_ARRVAL_P(options));
     }
-    RETURN_BOOL(command_run("restore", xml_file, &arguments.value, rrd_restore));
+    auto outcome = arg_vector_call(caller::function, "restore", xml_file, &arguments.value, restore_run);
+    RETURN_BOOL(outcome == library_outcome::succeeded);
 }

@@ -43,17 +43,17 @@ PHP_FUNCTION(rrd_fetch)
     }
 
     series_result fetched;
-    auto status = arg_vector_call(caller::function, "fetch", file, options, [&](int argc, librrd_argv argv) {
+    auto outcome = arg_vector_call(caller::function, "fetch", file, options, [&](int argc, char **argv) {
         char **names = nullptr;
         rrd_value_t *values = nullptr;
-        int result = rrd_fetch(argc, argv, &fetched.start, &fetched.end, &fetched.step, &fetched.count,
-                               &names, &values);
+        int result = rrd_fetch(argc, librrd_args(argv), &fetched.start, &fetched.end, &fetched.step,
+                               &fetched.count, &names, &values);
         if (result != -1) {
             fetched.adopt(names, values);
         }
-        return result;
+        return result == 0;
     });
-    if (!status || *status == -1) {
+    if (outcome != library_outcome::succeeded) {
         RETURN_FALSE;
     }
     librrd_memory_guard([&] { fetch_to_array(fetched, return_value); }, [&] { fetched.release(); });

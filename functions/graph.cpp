@@ -6,14 +6,8 @@
 #include "module/graphing.h"
 #include "module/librrd_memory.h"
 
-void graph_result_to_array(zval *return_value, int width, int height, char **list)
+void graph_result_to_array(zval *return_value, int width, int height, librrd_list &texts)
 {
-    // The list is null-terminated: its length is where the walk stops.
-    librrd_list texts;
-    texts.list = list;
-    while (list != nullptr && list[texts.count] != nullptr) {
-        ++texts.count;
-    }
     librrd_memory_guard(
         [&] {
             array_init_size(return_value, 3);
@@ -41,15 +35,14 @@ PHP_FUNCTION(rrd_graph)
         return;
     }
 
-    char **list = nullptr;
+    librrd_list texts;
     int width = 0;
     int height = 0;
-    auto status = arg_vector_call(caller::function, "graph", file, options, [&](int argc, librrd_argv argv) {
-        return library_graph(argc, argv, &list, &width, &height);
+    auto outcome = arg_vector_call(caller::function, "graph", file, options, [&](int argc, char **argv) {
+        return library_graph(argc, argv, file, texts, &width, &height);
     });
-    if (!status || *status == -1) {
-        // What a failing call leaves in the list is not ours to release.
+    if (outcome != library_outcome::succeeded) {
         RETURN_FALSE;
     }
-    graph_result_to_array(return_value, width, height, list);
+    graph_result_to_array(return_value, width, height, texts);
 }

@@ -2,7 +2,8 @@
 #pragma once
 
 #include "module/engine.h"
+#include "module/librrd_memory.h"
 
 // Fills return_value with "xsize", "ysize" and "calcpr" from one successful rrd_graph
-// call, and releases the list (null-terminated, or null), which it takes over.
-void graph_result_to_array(zval *return_value, int width, int height, char **list);
+// call; the texts are released first should the engine bail out meanwhile.
+void graph_result_to_array(zval *return_value, int width, int height, librrd_list &texts);

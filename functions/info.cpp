@@ -3,6 +3,9 @@
 #include "functions/parameters.h"
 #include "functions/functions.h"
 #include "module/librrd_memory.h"
+#include "module/daemon.h"
+#include "module/library_error.h"
+#include "module/paths.h"
 
 bool info_list_to_array(const rrd_info_t *list, zval *target)
 {
@@ -33,6 +36,16 @@ bool info_list_to_array(const rrd_info_t *list, zval *target)
     return true;
 }
 
+void info_list_result(zval *return_value, info_list_ptr &list)
+{
+    librrd_memory_guard(
+        [&] {
+            array_init(return_value);
+            info_list_to_array(list.get(), return_value);
+        },
+        [&] { list.reset(); });
+}
+
 PHP_FUNCTION(rrd_info)
 {
     char *file;
@@ -45,15 +58,18 @@ PHP_FUNCTION(rrd_info)
     // A null slot after them, which librrd's option parser may write to; the copies are
     // released through their own pointers, since librrd rearranges the array.
     char *command = estrndup("info", sizeof("info") - 1);
-    char *name = estrndup(file, file_length);
-    char *argv[] = {command, name, nullptr};
-    info_list_ptr list(rrd_info(2, librrd_args(argv)));
-    efree(name);
+    zend_string *name = librrd_operand(file, file_length);
+    char *argv[] = {command, ZSTR_VAL(name), nullptr};
+    info_list_ptr list;
+    {
+        daemon_turn turn(daemon_configured());
+        list.reset(rrd_info(2, librrd_args(argv)));
+    }
+    zend_string_release(name);
     efree(command);
     if (!list) {
+        library_outcome_of("info", false); // a message, should librrd have left none
         RETURN_FALSE;
     }
-    array_init(return_value);
-    rrd_info_t *nodes = list.get();
-    librrd_memory_guard([&] { info_list_to_array(nodes, return_value); }, [&] { list.reset(); });
+    info_list_result(return_value, list);
 }

@@ -5,6 +5,7 @@
 #include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_memory.h"
+#include "module/daemon.h"
 #include "module/library_error.h"
 
 namespace {
@@ -22,6 +23,19 @@ void text_list_to_entry(zval *result, const char *key, size_t key_length, const 
         add_next_index_string(&list, texts.list[i] != nullptr ? texts.list[i] : "");
     }
     add_assoc_zval_ex(result, key, key_length, &list);
+}
+
+// Runs one time-point call on file: a pending error cleared, and the file flushed first
+// when a daemon is configured (what it holds is newer than the file), as librrd's own
+// commands do before they read a file.
+template <typename Call> library_outcome time_point_call(const char *command, const char *file, Call &&call)
+{
+    library_error_clear_pending();
+    daemon_turn turn(daemon_configured());
+    if (!daemon_flush(file)) {
+        return library_outcome_of(command, false);
+    }
+    return library_outcome_of(command, call());
 }
 
 } // namespace
@@ -48,9 +62,10 @@ PHP_FUNCTION(rrd_first)
     if (!librrd_path_allowed(file)) {
         RETURN_FALSE;
     }
-    library_error_clear_pending();
-    time_t first = rrd_first_r(file, static_cast<int>(index));
-    if (first == -1) {
+    time_t first = -1;
+    if (time_point_call("first", file, [&] {
+            return (first = rrd_first_r(file, static_cast<int>(index))) != -1;
+        }) != library_outcome::succeeded) {
         RETURN_FALSE;
     }
     RETURN_LONG(static_cast<zend_long>(first));
@@ -63,9 +78,9 @@ PHP_FUNCTION(rrd_last)
     if (!parameters_file(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &file_length)) {
         return;
     }
-    library_error_clear_pending();
-    time_t last = rrd_last_r(file);
-    if (last == -1) {
+    time_t last = -1;
+    if (time_point_call("last", file, [&] { return (last = rrd_last_r(file)) != -1; }) !=
+        library_outcome::succeeded) {
         RETURN_FALSE;
     }
     RETURN_LONG(static_cast<zend_long>(last));
@@ -78,20 +93,25 @@ PHP_FUNCTION(rrd_lastupdate)
     if (!parameters_file(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &file_length)) {
         return;
     }
-    library_error_clear_pending();
     time_t last_update = 0;
     unsigned long count = 0;
-    char **names = nullptr;
-    char **values = nullptr;
-    if (rrd_lastupdate_r(file, &last_update, &count, &names, &values) == -1) {
+    librrd_list name_list;
+    librrd_list value_list;
+    auto outcome = time_point_call("lastupdate", file, [&] {
+        char **names = nullptr;
+        char **values = nullptr;
+        if (rrd_lastupdate_r(file, &last_update, &count, &names, &values) == -1) {
+            return false;
+        }
+        name_list.list = names;
+        name_list.count = count;
+        value_list.list = values;
+        value_list.count = count;
+        return true;
+    });
+    if (outcome != library_outcome::succeeded) {
         RETURN_FALSE;
     }
-    librrd_list name_list;
-    name_list.list = names;
-    name_list.count = count;
-    librrd_list value_list;
-    value_list.list = values;
-    value_list.count = count;
 
     librrd_memory_guard(
         [&] {

@@ -41,21 +41,23 @@ PHP_FUNCTION(rrd_xport)
     }
 
     series_result exported;
-    auto status = arg_vector_call(caller::function, "xport", "", options, [&](int argc, librrd_argv argv) {
+    auto outcome = arg_vector_call(caller::function, "xport", "", options, [&](int argc, char **argv) {
         int rows = 0;
         char **legends = nullptr;
         rrd_value_t *values = nullptr;
-        int result = rrd_xport(argc, argv, &rows, &exported.start, &exported.end, &exported.step,
+        int result = rrd_xport(argc, librrd_args(argv), &rows, &exported.start, &exported.end, &exported.step,
                                &exported.count, &legends, &values);
         if (result != -1) {
             exported.adopt(legends, values);
         }
-        return result;
+        return result == 0;
     });
-    if (!status) {
+    if (outcome == library_outcome::not_called) {
         RETURN_FALSE;
     }
-    if (*status == -1) {
+    if (outcome == library_outcome::failed) {
+        // Printing may run the script's output handlers: librrd's memory goes first.
+        exported.release();
         php_printf("rrd_xport failed");
         RETURN_FALSE;
     }

@@ -1,5 +1,7 @@
 #include "module/arg_vector.h"
 
+#include "module/paths.h"
+
 namespace {
 
 // Slot 0 stands where a program's own name would; librrd never sees it.
@@ -12,6 +14,18 @@ void slot_add(arg_vector *vector, const char *text, size_t length)
     vector->argv[vector->argc] = copy;
     vector->owned[vector->argc] = copy;
     ++vector->argc;
+}
+
+// Appends a path parameter as librrd must read it: as an operand, never as an option.
+void slot_add_path(arg_vector *vector, const char *path)
+{
+    if (!librrd_operand_needs_prefix(path)) {
+        slot_add(vector, path, strlen(path));
+        return;
+    }
+    zend_string *operand = librrd_operand(path, strlen(path));
+    slot_add(vector, ZSTR_VAL(operand), ZSTR_LEN(operand));
+    zend_string_release(operand);
 }
 
 } // namespace
@@ -36,7 +50,7 @@ arg_vector *arg_vector_build(const char *command, const char *file, zval *option
     vector->argc = 1;
     slot_add(vector, command, strlen(command));
     if (has_file) {
-        slot_add(vector, file, strlen(file));
+        slot_add_path(vector, file);
     }
 
     // The iteration macros neither move the array's internal position nor change its

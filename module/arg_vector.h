@@ -3,10 +3,10 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "module/engine.h"
 #include "module/library_error.h"
+#include "module/daemon.h"
 #include "module/librrd_input.h"
 #include "module/named_files.h"
 
@@ -21,7 +21,8 @@ struct arg_vector {
 
 // A new vector owned by the caller, or null when the options are not an array, the array
 // is empty or the command word is empty; also null when converting an element threw, with
-// the exception left pending.
+// the exception left pending. file is a path parameter: it reaches librrd as an operand
+// (librrd_operand_needs_prefix), and an empty one takes no slot.
 arg_vector *arg_vector_build(const char *command, const char *file, zval *options);
 void arg_vector_free(arg_vector *vector);
 
@@ -39,27 +40,31 @@ void caller_refuse(caller who, zend_string *message);
 
 // Builds the vector, refuses input on which librrd would crash, checks the files its
 // options name against open_basedir, clears a pending library error and hands librrd the
-// vector from slot 1 on; releases the vector on every path. Empty when librrd was not
-// called: no vector could be built (the warning has been raised, or a conversion's
-// exception is pending), the input was refused, or a named file was refused.
+// vector from slot 1 on, taking turns with other threads when librrd may talk to a daemon;
+// releases the vector on every path. call returns whether librrd's own result says it
+// succeeded (a status of 0, a result that is there). librrd does not always say so when it
+// fails: a call that leaves an error pending has failed too, and a failure always leaves a
+// message (library_outcome_of).
 template <typename Call>
-auto arg_vector_call(caller who, const char *command, const char *file, zval *options, Call &&call)
-    -> std::optional<decltype(call(0, static_cast<librrd_argv>(nullptr)))>
+library_outcome arg_vector_call(caller who, const char *command, const char *file, zval *options, Call &&call)
 {
     arg_vector_ptr vector(arg_vector_build(command, file, options));
     if (!vector) {
         if (!EG(exception)) {
             zend_error(E_WARNING, "cannot allocate arguments options");
         }
-        return std::nullopt;
+        return library_outcome::not_called;
     }
-    if (zend_string *refusal = librrd_input_refusal(command, vector->argc - 1, vector->argv + 1)) {
+    const int argc = vector->argc - 1;
+    char **argv = vector->argv + 1;
+    if (zend_string *refusal = librrd_input_refusal(command, argc, argv)) {
         caller_refuse(who, refusal);
-        return std::nullopt;
+        return library_outcome::not_called;
     }
-    if (!named_files_allowed(command, vector->argc - 1, vector->argv + 1)) {
-        return std::nullopt;
+    if (!named_files_allowed(command, argc, argv)) {
+        return library_outcome::not_called;
     }
     library_error_clear_pending();
-    return call(vector->argc - 1, librrd_args(vector->argv + 1));
+    daemon_turn turn(daemon_may_be_used(argc, argv));
+    return library_outcome_of(command, call(argc, argv));
 }

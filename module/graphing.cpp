@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +59,31 @@ class graph_turn {
 
 } // namespace
 
+namespace {
+
+// librrd does not always say so when it made no image: a cairo surface too large for an
+// SVG fails without a message. A file image must be there afterwards; an image in memory
+// ("-" to rrd_graph_v) must be in the list. The image rrd_graph writes for "-" goes to the
+// process's standard output, which the module cannot see.
+bool image_made(const char *path, const rrd_info_t *list)
+{
+    bool made = true;
+    if (strcmp(path, "-") == 0) {
+        made = list == nullptr;
+        for (const rrd_info_t *node = list; node != nullptr && !made; node = node->next) {
+            made = node->key != nullptr && strcmp(node->key, "image") == 0;
+        }
+    } else if (path[0] != '\0') {
+        made = access(path, F_OK) == 0;
+    }
+    if (!made && !rrd_test_error()) {
+        rrd_set_error(const_cast<char *>("graph made no image: librrd gave no reason"));
+    }
+    return made;
+}
+
+} // namespace
+
 void graphing_startup()
 {
     graphs_take_turns = !librrd_loaded_at_least(1, 8);
@@ -68,18 +94,34 @@ bool graphing_in_parallel()
     return !graphs_take_turns;
 }
 
-int library_graph(int argc, librrd_argv argv, char ***print, int *width, int *height)
+bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, int *width, int *height)
 {
     fonts_ready();
     double ymin = 0;
     double ymax = 0;
-    graph_turn turn;
-    return rrd_graph(argc, argv, print, width, height, nullptr, &ymin, &ymax);
+    char **list = nullptr;
+    int status;
+    {
+        graph_turn turn;
+        status = rrd_graph(argc, librrd_args(argv), &list, width, height, nullptr, &ymin, &ymax);
+    }
+    if (status == -1) {
+        return false; // what a failing call leaves in the list is not ours to release
+    }
+    texts.list = list;
+    texts.count = 0;
+    while (list != nullptr && list[texts.count] != nullptr) {
+        ++texts.count;
+    }
+    return status == 0 && (strcmp(path, "-") == 0 || image_made(path, nullptr));
 }
 
-rrd_info_t *library_graph_v(int argc, librrd_argv argv)
+bool library_graph_v(int argc, char **argv, const char *path, info_list_ptr &list)
 {
     fonts_ready();
-    graph_turn turn;
-    return rrd_graph_v(argc, argv);
+    {
+        graph_turn turn;
+        list.reset(rrd_graph_v(argc, librrd_args(argv)));
+    }
+    return list && image_made(path, list.get());
 }

@@ -2,11 +2,17 @@
 #pragma once
 
 #include "module/engine.h"
+#include "module/librrd_memory.h"
 
 // Decides, from the librrd loaded, whether graphs must take turns; run at module start-up.
 void graphing_startup();
 // Whether graphs of several threads run at once (librrd 1.8 or later).
 bool graphing_in_parallel();
 
-int library_graph(int argc, librrd_argv argv, char ***print, int *width, int *height);
-rrd_info_t *library_graph_v(int argc, librrd_argv argv);
+// rrd_graph over a vector whose image path is path: true when librrd succeeded and made
+// the image. The texts of every call that did not return -1 are the caller's (a list that
+// ends with a null entry), also when it failed.
+bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, int *width, int *height);
+
+// rrd_graph_v likewise: the info list is the caller's whenever librrd returned one.
+bool library_graph_v(int argc, char **argv, const char *path, info_list_ptr &list);

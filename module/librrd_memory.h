@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 
 #include "module/engine.h"
 
@@ -52,6 +53,12 @@ class librrd_block {
     }
 };
 
+// Owns an info list and releases it with librrd's own rrd_info_free.
+struct info_list_deleter {
+    void operator()(rrd_info_t *list) const { rrd_info_free(list); }
+};
+using info_list_ptr = std::unique_ptr<rrd_info_t, info_list_deleter>;
+
 // Runs body, which may bail out of the request (a fatal error such as an exhausted memory
 // limit while result arrays grow); the bail-out would skip destructors and leak librrd's
 // malloc'd memory for the life of the process, so release runs first.
@@ -72,3 +79,9 @@ template <typename Body, typename Release> void librrd_memory_guard(Body &&body,
         zend_bailout();
     }
 }
+
+// Ends the request when bytes more do not fit under memory_limit, as the engine ends it for
+// an allocation past the limit (its fatal error; shutdown functions run). Result arrays
+// are checked whole before they are built: the engine ends the process outright when one
+// call allocates far past the limit, with no fatal error and no shutdown functions.
+void request_memory_reserve(size_t bytes);

@@ -18,3 +18,11 @@ bool librrd_path_allowed(const char *path)
 #endif
     return php_check_open_basedir(path) == 0;
 }
+
+zend_string *librrd_operand(const char *path, size_t length)
+{
+    if (!librrd_operand_needs_prefix(path)) {
+        return zend_string_init(path, length, 0);
+    }
+    return zend_string_concat2(librrd_operand_prefix, sizeof(librrd_operand_prefix) - 1, path, length);
+}

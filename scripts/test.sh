@@ -126,6 +126,28 @@ threads_legs() {
     rm -rf "$work"
     check "threads: 8 threads of requests, first run" host_run "$bin/host" "$module"
     check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
+    check "threads: 8 threads of requests through two daemons" daemons_run "$bin/host" "$module"
+}
+
+# daemons_run HOST MODULE: the host's threads writing through two rrdcached daemons at once.
+daemons_run() {
+    local host=$1 module=$2 work status pids=() addresses=() d
+    work=$(mktemp -d)
+    for d in a b; do
+        # Nothing is written out unless a client asks: a value sent to the wrong daemon stays there.
+        rrdcached -g -l "unix:$work/$d.sock" -p "$work/$d.pid" -w 3600 -z 1 >"$work/$d.log" 2>&1 &
+        pids+=($!)
+        addresses+=("unix:$work/$d.sock")
+    done
+    for d in a b; do
+        for _ in $(seq 100); do [ -S "$work/$d.sock" ] && break; sleep 0.05; done
+    done
+    RRD_THREAD_DAEMONS="${addresses[*]}" host_run "$host" "$module"
+    status=$?
+    kill "${pids[@]}" 2>/dev/null
+    wait "${pids[@]}" 2>/dev/null
+    rm -rf "$work"
+    return $status
 }
 
 # copy_sources DIR: the module's sources into DIR, for a build of its own (the checkout's
@@ -248,7 +270,7 @@ release_leg() {
     rm -rf "$race"
 }
 
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format || exit 1
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
     \$(find rrd.cpp module functions classes tests/standin tests/threads bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"

@@ -52,6 +52,6 @@ tune: 'option requires argument -- \'heartbeat\''
 bool(false)
 restore: 'invalid option -- \'bogus\''
 bool(false)
-info of a file named like an option: 'option requires argument -- \'daemon\''
+info of a file named like an option: 'opening \'./--daemon\': No such file or directory'
 Exception: option requires argument -- 'end'
 RRDGraph: false

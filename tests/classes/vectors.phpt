@@ -9,6 +9,9 @@ LD_PRELOAD={PWD}/../standin/librrd-standin.so
 require __DIR__ . '/../fixtures.inc';
 standin_start(['rrd_create return 0', 'rrd_graph return 0', 'rrd_graph_v return 0', 'rrd_graph_v node image_width 3 400',
     'rrd_update return 0']);
+// librrd draws nothing here: the image it would have made is there.
+$png = test_dir() . '/g.png';
+touch($png);
 
 echo "-- RRDCreator\n";
 $c = new RRDCreator('db.rrd');
@@ -21,7 +24,7 @@ $c->save();
 $c = new RRDCreator('first.rrd', '1700000000 +5m', PHP_INT_MAX);
 $c->__construct('second.rrd');
 $c->save();
-standin_print_calls();
+standin_print_calls([$png => 'g.png']);
 
 echo "-- RRDGraph: string keys joined with =, integer keys alone, values converted in place\n";
 class Label { public $n = 0; function __toString(): string { return 'label' . ++$this->n; } }
@@ -29,7 +32,7 @@ $width = 300;
 $options = ['--width' => &$width, 'x', '--lazy' => true, 7 => 'DEF:a=a.rrd:a:AVERAGE', 'drop' => 1, 'f' => 1.5,
     '--title' => new Label, 'n' => null];
 unset($options['drop']);
-$g = new RRDGraph('g.png');
+$g = new RRDGraph($png);
 $g->setOptions($options);
 $options[] = 'added later';
 $width = 999;
@@ -37,23 +40,23 @@ $g->save();
 $g->save();
 $g->saveVerbose();
 var_dump($width, $options['--lazy'], $options['--title']->n);
-standin_print_calls();
+standin_print_calls([$png => 'g.png']);
 
 echo "-- integer keys only: the vector of rrd_graph; an empty path leaves no slot\n";
 $g->setOptions(['--width', 300, 'DEF:a=a.rrd:a:AVERAGE']);
 $g->save();
-rrd_graph('g.png', ['--width', 300, 'DEF:a=a.rrd:a:AVERAGE']);
+rrd_graph($png, ['--width', 300, 'DEF:a=a.rrd:a:AVERAGE']);
 $e = new RRDGraph('');
 $e->setOptions(['--width' => 300]);
 $e->save();
-standin_print_calls();
+standin_print_calls([$png => 'g.png']);
 echo "a failed setOptions keeps the options:\n";
 try {
     $e->setOptions(null);
 } catch (TypeError $t) {
 }
 $e->save();
-standin_print_calls();
+standin_print_calls([$png => 'g.png']);
 
 echo "-- RRDUpdater: the worked example, and the time as given\n";
 $u = new RRDUpdater('db.rrd');
@@ -68,7 +71,7 @@ $values['t'] = true;
 $u->update($values, '1700000000@now-5s');
 var_dump($ref, $values['a']);
 (new RRDUpdater(''))->update(['v' => 1], '-1');
-standin_print_calls();
+standin_print_calls([$png => 'g.png']);
 ?>
 --EXPECT--
 -- RRDCreator

@@ -8,6 +8,9 @@ LD_PRELOAD={PWD}/../standin/librrd-standin.so
 <?php
 require __DIR__ . '/../fixtures.inc';
 standin_start();
+// librrd draws nothing here: the image it would have made is there.
+$png = test_dir() . '/g.png';
+touch($png);
 
 echo "-- graph results\n";
 $cases = [
@@ -18,16 +21,16 @@ $cases = [
 ];
 foreach ($cases as $label => $script) {
     standin_script(array_map(fn ($line) => "rrd_graph $line", array_merge(['return 0'], $script)));
-    echo "$label: ", json_encode(rrd_graph('g.png', ['x'])), "\n";
+    echo "$label: ", json_encode(rrd_graph($png, ['x'])), "\n";
 }
 standin_calls();
 
 echo "-- what librrd receives: keys play no part; an empty file name leaves no slot\n";
 standin_script(['rrd_graph return 0']);
-rrd_graph('g.png', ['b' => '--width', 'a' => 300, 'DEF:x=a.rrd:x:AVERAGE']);
-rrd_graph('g.png', ['--width', 300, 'DEF:x=a.rrd:x:AVERAGE']);
+rrd_graph($png, ['b' => '--width', 'a' => 300, 'DEF:x=a.rrd:x:AVERAGE']);
+rrd_graph($png, ['--width', 300, 'DEF:x=a.rrd:x:AVERAGE']);
 rrd_graph('', ['--width', 300]);
-standin_print_calls();
+standin_print_calls([$png => 'g.png']);
 
 echo "-- info nodes\n";
 $count = 2 ** 31 + 5;
@@ -55,10 +58,10 @@ var_dump($info['blob'] === "a\0b\0c", strlen($info['blob']));
 
 echo "-- info receives a fixed vector, an empty file name included\n";
 rrd_info('');
-standin_print_calls();
+standin_print_calls([$png => 'g.png']);
 standin_script(['rrd_info return null', 'rrd_info error scripted']);
 var_dump(rrd_info('db.rrd'), rrd_error());
-standin_print_calls();
+standin_print_calls([$png => 'g.png']);
 ?>
 --EXPECT--
 -- graph results

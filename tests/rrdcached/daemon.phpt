@@ -44,8 +44,10 @@ $g = rrd_graph("$dir/g.png", ['--daemon', $address, '--start', $t, '--end', $t +
     'LINE1:a#ff0000', 'PRINT:a:MAX:%.0lf']);
 var_dump($g['calcpr']);
 
-// librrd decides what a call does without its daemon: an explicit --daemon update fails;
-// reads fall back to the file and return its data, leaving the connection message pending.
+// Without its daemon a call fails, as the rrdtool program reports it: reads that librrd
+// lets fall back to the file leave the connection message pending, and that is a failure;
+// the time points ask the daemon to flush the file first. rrd_info alone counts librrd's
+// result only: it reads the file and keeps the message pending.
 echo "-- the daemon stopped: librrd's message, quickly, no crash\n";
 proc_terminate($daemon);
 for ($i = 0; $i < 100 && file_exists($socket); $i++) {
@@ -72,7 +74,8 @@ foreach (['rrd_info', 'rrd_last', 'rrd_lastupdate'] as $f) {
     echo "$f: ", is_array($r) ? 'array' : var_export($r, true), ', ', str_replace($dir, 'DIR', (string) rrd_error()), "\n";
 }
 try {
-    echo 'RRDUpdater: ', var_export((new RRDUpdater($db))->update(['v' => 1], (string) ($t + 300)), true), "\n";
+    $r = (new RRDUpdater($db))->update(['v' => 1], (string) ($t + 300));
+    echo 'RRDUpdater: ', var_export($r, true), "\n";
 } catch (Exception $e) {
     echo 'RRDUpdater: ', str_replace($dir, 'DIR', $e->getMessage()), "\n";
 }
@@ -104,12 +107,12 @@ array(1) {
 -- the daemon stopped: librrd's message, quickly, no crash
 bool(false)
 update: false, request: socket error (-1) while talking to rrdcached
-fetch: array, Unable to connect to rrdcached: No such file or directory
+fetch: false, Unable to connect to rrdcached: No such file or directory
 create: true, 
-graph: array, Unable to connect to rrdcached: No such file or directory
-xport: array, Unable to connect to rrdcached: No such file or directory
+graph: false, Unable to connect to rrdcached: No such file or directory
+xport: false, Unable to connect to rrdcached: No such file or directory
 rrd_info: array, Unable to connect to rrdcached: No such file or directory
-rrd_last: 1700000160, 
-rrd_lastupdate: array, 
-RRDUpdater: true
+rrd_last: false, Unable to connect to rrdcached: No such file or directory
+rrd_lastupdate: false, Unable to connect to rrdcached: No such file or directory
+RRDUpdater: Unable to connect to rrdcached: No such file or directory
 bool(true)

@@ -45,6 +45,16 @@ function thread_request(int $thread, int $number, string $dir): string
         $v = $graph->saveVerbose();
         $expect(substr($v['image'] ?? '', 0, 4) === "\x89PNG" && ($v['print[0]'] ?? null) === (string) ($value + 5), 'graph to memory');
 
+        // With two daemons, each thread writes through one of them: its values must reach
+        // that daemon, whatever the other threads send to the other one meanwhile.
+        $daemons = array_filter(explode(' ', (string) getenv('RRD_THREAD_DAEMONS')));
+        if ($daemons) {
+            $daemon = $daemons[$thread % count($daemons)];
+            $expect(rrd_update($db, ['--daemon', $daemon, ($start + 420) . ':' . ($value + 7)]), "update through $daemon");
+            $f = rrd_fetch($db, ['AVERAGE', '--daemon', $daemon, '--start', $start + 360, '--end', $start + 420]);
+            $expect(is_array($f) && ($f['data']['v'][$start + 420] ?? null) == $value + 7, "fetch through $daemon: " . rrd_error());
+        }
+
         // The deliberate failure: the message must name this request's file.
         $expect(rrd_update("$dir/missing-$name.rrd", ['N:1']) === false, 'failure returns false');
         $message = rrd_error();

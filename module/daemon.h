@@ -1,0 +1,30 @@
+// rrdcached: when librrd may talk to it, and the turns such calls take.
+#pragma once
+
+// True when RRDCACHED_ADDRESS names a daemon for every call of the process.
+bool daemon_configured();
+
+// True when a call over this vector may talk to a daemon: one is configured, or an
+// argument names one (a --daemon or -d option, a daemon= field of a DEF). Errs towards
+// true: a call that takes its turn needlessly only waits.
+bool daemon_may_be_used(int argc, char **argv);
+
+// librrd (1.7.2, and still 1.8.0 and 1.9.0) keeps one daemon connection for the whole
+// process and uses it without a lock of its own: two threads on two daemons send each
+// other's updates to the wrong one and crash in it. Calls that may talk to a daemon take
+// turns; the others run as they come.
+class daemon_turn {
+  public:
+    explicit daemon_turn(bool take);
+    ~daemon_turn();
+    daemon_turn(const daemon_turn &) = delete;
+    daemon_turn &operator=(const daemon_turn &) = delete;
+
+  private:
+    bool taken_;
+};
+
+// Asks the configured daemon to write what it holds for file, as librrd's own commands do
+// before they read a file; true when no daemon is configured. False with librrd's message
+// pending when the daemon cannot be reached or the flush fails.
+bool daemon_flush(const char *file);
