@@ -263,6 +263,8 @@ release_leg() {
         if g++ -std=c++17 -O1 -g -Wall -Wextra $("$zts/bin/php-config" --includes) -o "$dir/host" \
             "$root/tests/threads/host.cpp" -L"$zts/lib/php" -Wl,-rpath,"$zts/lib/php" -lphp -lpthread; then
             check "librrd $version: zts: 8 threads of requests" host_run "$dir/host" "$dir/zts/modules/rrd.so"
+            check "librrd $version: zts: 8 threads of requests through two daemons" \
+                daemons_run "$dir/host" "$dir/zts/modules/rrd.so"
         else
             check "librrd $version: zts: build the host" false
         fi
