@@ -272,7 +272,7 @@ release_leg() {
     rm -rf "$race"
 }
 
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind || exit 1
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
     \$(find rrd.cpp module functions classes tests/standin tests/threads bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"

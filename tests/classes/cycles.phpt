@@ -32,6 +32,8 @@ $o->graph = $g;
 $g->setOptions([$o]);
 gc_collect_cycles();
 var_dump($o->graph === $g);
+unset($g, $o);
+gc_collect_cycles();
 ?>
 --EXPECT--
 freed: every graph and option

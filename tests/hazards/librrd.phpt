@@ -1,0 +1,76 @@
+--TEST--
+What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores to a file its readers crash on, "could not lock RRD"
+--EXTENSIONS--
+rrd
+--FILE--
+<?php
+require __DIR__ . '/../fixtures.inc';
+$dir = test_dir();
+$db = "$dir/db.rrd";
+make_database($db);
+rrd_update($db, ['1700000300:5']);
+$php = php_with_module();
+$run = function (string $code, int $seconds = 10) use ($php) {
+    exec("timeout $seconds $php -r " . escapeshellarg($code) . ' 2>/dev/null', $lines, $status);
+    return [implode("\n", $lines), $status];
+};
+
+echo "-- an image for \"-\" goes to the process's standard output, past PHP's output buffers\n";
+foreach (['rrd_graph' => "rrd_graph('-', \$o);", 'RRDGraph::save' => "\$g = new RRDGraph('-'); \$g->setOptions(\$o); \$g->save();",
+    'RRDGraph::saveVerbose' => "\$g = new RRDGraph('-'); \$g->setOptions(\$o); echo 'returned ', strlen(\$g->saveVerbose()['image']) > 0 ? 'the image' : 'nothing';"] as $label => $call) {
+    $out = (string) shell_exec("$php -r " . escapeshellarg("\$o = ['--start', 1699999000, 'DEF:v=$db:value:AVERAGE', 'LINE1:v#ff0000']; ob_start(); $call \$buffered = ob_get_clean(); fwrite(STDERR, ''); echo '<<buffered ' . strlen(\$buffered) . '>>';") . ' 2>/dev/null');
+    // librrd writes through its own buffered stream: its bytes may come after PHP's.
+    preg_match('/<<buffered (\d+)>>/', $out, $buffered);
+    echo "$label: ", str_contains($out, "\x89PNG") ? 'PNG on standard output' : 'nothing on standard output', ', buffered ', $buffered[1], "\n";
+}
+
+echo "-- a FIFO given as a file blocks the call\n";
+exec('mkfifo ' . escapeshellarg("$dir/fifo"));
+[, $status] = $run("rrd_info('$dir/fifo');", 2);
+echo 'ended by the timeout: ', var_export($status === 124, true), "\n";
+
+echo "-- a dump without data sources restores, and librrd's readers crash on the file\n";
+file_put_contents("$dir/empty.xml", '<rrd><version>0003</version><step>300</step><lastupdate>1700000000</lastupdate></rrd>');
+var_dump(rrd_restore("$dir/empty.xml", "$dir/empty.rrd"));
+[, $status] = $run("rrd_info('$dir/empty.rrd');");
+echo 'rrd_info ends the process by signal 11: ', var_export($status === 139, true), "\n";
+
+echo "-- a restore's range check stays on for the later restores of the process\n";
+rrd_create("$dir/ranged.rrd", ['--start', 1700000000, '--step', 300, 'DS:v:GAUGE:600:0:10', 'RRA:LAST:0.5:1:5']);
+// The newest row (1699999800) holds 50, outside the range 0 to 10.
+file_put_contents("$dir/ranged.xml", preg_replace('~<v>NaN</v>(</row>\s*</database>)~', '<v>5.0000000000e+01</v>$1', rrdtool('dump', "$dir/ranged.rrd")));
+[$out] = $run("foreach (['without' => [], 'with -r' => ['-r'], 'then without' => []] as \$label => \$o) {"
+    . " rrd_restore('$dir/ranged.xml', \$f = '$dir/r' . md5(\$label) . '.rrd', \$o);"
+    . " \$v = rrd_fetch(\$f, ['LAST', '--start', 1699999500, '--end', 1699999800])['data']['v'][1699999800];"
+    . " echo \$label, ': ', is_nan(\$v) ? 'NaN' : \$v, '; '; }");
+echo $out, "\n";
+
+echo "-- a graph's drawing takes memory outside memory_limit\n";
+[$out] = $run("ini_set('memory_limit', '8M'); \$g = rrd_graph('$dir/large.png', ['--width', 3000, '--height', 3000, '--start', 1699999000, 'DEF:v=$db:value:AVERAGE', 'LINE1:v#ff0000']); echo \$g['xsize'] ?? 'failed';");
+echo $out, "\n";
+
+echo "-- another process holds the file's lock\n";
+$holder = proc_open(['python3', '-c', 'import fcntl, sys, time; f = open(sys.argv[1], "r+"); fcntl.lockf(f, fcntl.LOCK_EX); print("locked", flush=True); time.sleep(30)', $db],
+    [1 => ['pipe', 'w']], $pipes);
+fgets($pipes[1]);
+var_dump(rrd_update($db, ['1700000600:6']), rrd_error());
+proc_terminate($holder);
+proc_close($holder);
+?>
+--EXPECT--
+-- an image for "-" goes to the process's standard output, past PHP's output buffers
+rrd_graph: PNG on standard output, buffered 0
+RRDGraph::save: PNG on standard output, buffered 0
+RRDGraph::saveVerbose: nothing on standard output, buffered 18
+-- a FIFO given as a file blocks the call
+ended by the timeout: true
+-- a dump without data sources restores, and librrd's readers crash on the file
+bool(true)
+rrd_info ends the process by signal 11: true
+-- a restore's range check stays on for the later restores of the process
+without: 50; with -r: NaN; then without: NaN;
+-- a graph's drawing takes memory outside memory_limit
+3081
+-- another process holds the file's lock
+bool(false)
+string(18) "could not lock RRD"
