@@ -21,11 +21,14 @@ $step = '
 $target = "' . "$dir/target.rrd" . '";
 clearstatcache();
 $before = md5_file($target);
+// The bytes alone may not tell: a restored copy can match the original byte for byte. A
+// file librrd wrote anew also has a new modification time.
+touch($target, 1600000000);
 $options = ["none" => [], "none-after-dashes" => ["--", "-f"]][$option] ?? [$option];
 $result = rrd_restore("' . "$dir/db.xml" . '", $target, $options);
 clearstatcache();
 echo $option, ": ", var_export($result, true), ", ", $result ? "" : str_replace(dirname($target), "DIR", rrd_error()) . ", ",
-    md5_file($target) === $before ? "file unchanged" : "file replaced", "\n";
+    md5_file($target) === $before && filemtime($target) === 1600000000 ? "file unchanged" : "file replaced", "\n";
 ';
 foreach ($orders as $label => $options) {
     echo "-- $label\n";
