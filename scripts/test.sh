@@ -119,10 +119,11 @@ threads_legs() {
             "$root/tests/threads/host.cpp" -L"$prefix/lib/php" -Wl,-rpath,"$prefix/lib/php" -lphp -lpthread ||
         { check "threads: build the race and host programs" false; return; }
     # librrd alone, no module: graphs in several threads at once fail without a lock.
-    ("$bin/graph_race" "$work" 8 50 >"$work/race.log" 2>&1)
+    # Without a lock librrd may also deadlock in its font state: bounded.
+    (timeout -s KILL 120 "$bin/graph_race" "$work" 8 50 >"$work/race.log" 2>&1)
     local status=$?
     echo "librrd graphs in 8 threads without a lock: $(grep -h 'graph race' "$work/race.log" || echo "ended by signal $((status - 128))")"
-    check "threads: librrd graphs in 8 threads with a lock" sh -c "'$bin/graph_race' '$work' 8 50 lock | grep 'graph race'"
+    check "threads: librrd graphs in 8 threads with a lock" sh -c "timeout -s KILL 300 '$bin/graph_race' '$work' 8 50 lock | grep 'graph race'"
     rm -rf "$work"
     check "threads: 8 threads of requests, first run" host_run "$bin/host" "$module"
     check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
