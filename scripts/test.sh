@@ -237,7 +237,8 @@ release_leg() {
     race=$(mktemp -d)
     if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/graph_race" "$root/tests/threads/graph_race.cpp" \
         $(pkg-config --cflags --libs librrd) -lpthread; then
-        "$dir/graph_race" "$race" 8 50 >"$race/race.log" 2>&1
+        # Bounded: a release that still shares its font state may deadlock in it.
+        timeout -s KILL 300 "$dir/graph_race" "$race" 8 50 >"$race/race.log" 2>&1
         status=$?
         echo "librrd $version graphs in 8 threads without a lock: $(grep -h 'graph race' "$race/race.log" || echo "ended by signal $((status - 128))")"
         if [ "$parallel" -eq 1 ]; then
