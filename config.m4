@@ -1,3 +1,4 @@
+dnl SPDX-License-Identifier: MIT
 dnl The rrd extension: librrd's round-robin databases for PHP scripts.
 
 PHP_ARG_WITH([rrd],
@@ -73,14 +74,19 @@ if test "$PHP_RRD" != "no"; then
     classes/graph.cpp \
     classes/updater.cpp"
 
-  dnl Hidden visibility keeps get_module the only exported symbol.
-  RRD_CXXFLAGS="$PHP_RRD_STDCXX -Wall -Wextra -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti"
+  dnl Hidden visibility keeps get_module the only exported symbol. The static cache lets the
+  dnl thread-safe engine's globals be read without a call each time.
+  RRD_CXXFLAGS="$PHP_RRD_STDCXX -Wall -Wextra -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti -DZEND_ENABLE_STATIC_TSRMLS_CACHE=1"
   if test "$RRD_CONST_ARGV" = yes; then
     RRD_CXXFLAGS="$RRD_CXXFLAGS -DHAVE_LIBRRD_CONST_ARGV"
   fi
   PHP_NEW_EXTENSION(rrd, $RRD_SOURCES, $ext_shared, , $RRD_CXXFLAGS, cxx)
-  dnl get_module alone is exported, template instantiations of the C++ library included.
-  RRD_SHARED_LIBADD="$RRD_SHARED_LIBADD -Wl,--version-script=$ext_srcdir/rrd.ver"
+  if test "$ext_shared" = "yes"; then
+    dnl get_module alone is exported, template instantiations of the C++ library included.
+    RRD_SHARED_LIBADD="$RRD_SHARED_LIBADD -Wl,--version-script=$ext_srcdir/rrd.ver"
+  fi
+  dnl make test builds the recording stand-in for librrd that some tests preload.
+  PHP_ADD_MAKEFILE_FRAGMENT
   PHP_ADD_BUILD_DIR($ext_builddir/module)
   PHP_ADD_BUILD_DIR($ext_builddir/functions)
   PHP_ADD_BUILD_DIR($ext_builddir/classes)

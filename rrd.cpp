@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the engine loads: the module descriptor, its function table and its hooks.
 #include "classes/storage.h"
 #include "functions/functions.h"
@@ -6,64 +7,35 @@
 #include "module/library_lifetime.h"
 #include "module/graphing.h"
 
-#define RRD_MODULE_VERSION "2.0.1"
+// Generated from rrd.stub.php by build/gen_stub.php (scripts/arginfo.sh).
+#include "rrd_arginfo.h"
 
 namespace {
 
-ZEND_BEGIN_ARG_INFO(arginfo_rrd_file_options, 0)
-    ZEND_ARG_INFO(0, file)
-    ZEND_ARG_INFO(0, options)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO(arginfo_rrd_create, 0)
-    ZEND_ARG_INFO(0, filename)
-    ZEND_ARG_INFO(0, options)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO_EX(arginfo_rrd_restore, 0, 0, 2)
-    ZEND_ARG_INFO(0, xml_file)
-    ZEND_ARG_INFO(0, rrd_file)
-    ZEND_ARG_INFO(0, options)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO_EX(arginfo_rrd_first, 0, 0, 1)
-    ZEND_ARG_INFO(0, file)
-    ZEND_ARG_INFO(0, raaindex)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO(arginfo_rrd_file, 0)
-    ZEND_ARG_INFO(0, file)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO(arginfo_rrd_xport, 0)
-    ZEND_ARG_INFO(0, options)
-ZEND_END_ARG_INFO()
-
-// The engine warns at start-up about a function without arg info.
-ZEND_BEGIN_ARG_INFO_EX(arginfo_rrd_none, 0, 0, 0)
-ZEND_END_ARG_INFO()
-
 // clang-format off
 const zend_function_entry module_functions[] = {
-    PHP_FE(rrd_update, arginfo_rrd_file_options)
+    PHP_FE(rrd_update, arginfo_rrd_update)
     PHP_FE(rrd_create, arginfo_rrd_create)
-    PHP_FE(rrd_graph, arginfo_rrd_file_options)
-    PHP_FE(rrd_error, arginfo_rrd_none)
-    PHP_FE(rrd_fetch, arginfo_rrd_file_options)
+    PHP_FE(rrd_graph, arginfo_rrd_graph)
+    PHP_FE(rrd_error, arginfo_rrd_error)
+    PHP_FE(rrd_fetch, arginfo_rrd_fetch)
     PHP_FE(rrd_first, arginfo_rrd_first)
-    PHP_FE(rrd_info, arginfo_rrd_file)
-    PHP_FE(rrd_last, arginfo_rrd_file)
-    PHP_FE(rrd_lastupdate, arginfo_rrd_file)
+    PHP_FE(rrd_info, arginfo_rrd_info)
+    PHP_FE(rrd_last, arginfo_rrd_last)
+    PHP_FE(rrd_lastupdate, arginfo_rrd_lastupdate)
     PHP_FE(rrd_restore, arginfo_rrd_restore)
-    PHP_FE(rrd_tune, arginfo_rrd_file_options)
+    PHP_FE(rrd_tune, arginfo_rrd_tune)
     PHP_FE(rrd_xport, arginfo_rrd_xport)
-    PHP_FE(rrd_version, arginfo_rrd_none)
+    PHP_FE(rrd_version, arginfo_rrd_version)
     PHP_FE_END
 };
 // clang-format on
 
 zend_result module_startup(int, int)
 {
+#if defined(ZTS) && defined(COMPILE_DL_RRD)
+    ZEND_TSRMLS_CACHE_UPDATE();
+#endif
     library_keep_loaded();
     graphing_startup();
     register_graph_class();
@@ -77,33 +49,50 @@ zend_result module_shutdown(int, int)
     return SUCCESS;
 }
 
+#if defined(ZTS) && defined(COMPILE_DL_RRD)
+// The thread-safe engine's globals are read through a per-thread cache of their address;
+// each thread that runs a request fills its own.
+zend_result module_request_startup(int, int)
+{
+    ZEND_TSRMLS_CACHE_UPDATE();
+    return SUCCESS;
+}
+#define RRD_REQUEST_STARTUP module_request_startup
+#else
+#define RRD_REQUEST_STARTUP nullptr
+#endif
+
 void module_info(zend_module_entry *)
 {
     php_info_print_table_start();
     php_info_print_table_header(2, "rrd tool module", "enabled");
-    php_info_print_table_row(2, "rrd tool module version", RRD_MODULE_VERSION);
+    php_info_print_table_row(2, "rrd tool module version", PHP_RRD_VERSION);
     php_info_print_table_row(2, "rrdtool library version", rrd_strversion());
     php_info_print_table_row(2, "graphs of several threads",
                              graphing_in_parallel() ? "in parallel" : "take turns");
     php_info_print_table_end();
 }
 
-zend_module_entry module_entry = {
+} // namespace
+
+// clang-format off
+zend_module_entry rrd_module_entry = {
     STANDARD_MODULE_HEADER,
     "rrd",
     module_functions,
     module_startup,
     module_shutdown,
-    nullptr,
+    RRD_REQUEST_STARTUP,
     nullptr,
     module_info,
-    RRD_MODULE_VERSION,
+    PHP_RRD_VERSION,
     STANDARD_MODULE_PROPERTIES,
 };
+// clang-format on
 
-} // namespace
-
-extern "C" ZEND_DLEXPORT zend_module_entry *get_module()
-{
-    return &module_entry;
-}
+#ifdef COMPILE_DL_RRD
+#ifdef ZTS
+ZEND_TSRMLS_CACHE_DEFINE()
+#endif
+ZEND_GET_MODULE(rrd)
+#endif

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* librrd's own cost: rrd_fetch and rrd_xport called from C with the benchmark's
  * arguments, timed around the call alone, best of N runs. Prints "fetch MS" and "xport MS". */
 #include <rrd.h>

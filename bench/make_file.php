@@ -1,4 +1,5 @@
 <?php
+// SPDX-License-Identifier: MIT
 // Makes the benchmark's database: 4 data sources, one archive of 1,000,000 rows, every
 // row filled. Prints the fetch window as "start end".
 [, $file, $rows] = $argv + [null, null, 1000000];

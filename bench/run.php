@@ -1,4 +1,5 @@
 <?php
+// SPDX-License-Identifier: MIT
 // The module's side: rrd_fetch and rrd_xport with the benchmark's arguments, timed around
 // the call alone, best of N runs. With "memory" as the fifth argument: one call of each,
 // with the memory that the result arrays hold, the engine's peak while building them, and

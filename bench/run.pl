@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian's Perl binding of librrd (librrds-perl): the same calls, timed the same way.
 use strict;
 use warnings;

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Debian's Python binding of librrd (python3-rrdtool): the same calls, timed the same way.
 import sys
 import time

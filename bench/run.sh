@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The fetch and export benchmark, in one command: makes a file of 1,000,000 rows and 4
 # data sources, then times the whole series' fetch and export, around the call alone and
 # best of several runs, through (a) this module, (b) librrd called from C, (c) Debian's

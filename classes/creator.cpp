@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 // RRDCreator: a create command assembled piece by piece, run by save().
 #include "classes/storage.h"
+// Generated from classes/creator.stub.php by build/gen_stub.php (scripts/arginfo.sh).
+#include "classes/creator_arginfo.h"
 #include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
@@ -71,9 +74,13 @@ PHP_METHOD(RRDCreator, __construct)
 {
     char *path;
     size_t path_length;
+    // A null start time or step is one left out (their default, so that a named step can
+    // skip the start time): librrd's own default applies.
     zend_string *start_time = nullptr;
     zend_long step = 0;
-    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p|Sl", &path, &path_length, &start_time, &step) == FAILURE) {
+    bool step_absent = true;
+    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p|S!l!", &path, &path_length, &start_time, &step,
+                              &step_absent) == FAILURE) {
         RETURN_THROWS();
     }
     // Every test before any store: a throwing constructor changes nothing.
@@ -81,20 +88,20 @@ PHP_METHOD(RRDCreator, __construct)
         throw_message("path for rrd file cannot be empty string");
         RETURN_THROWS();
     }
-    if (ZEND_NUM_ARGS() >= 2 && ZSTR_LEN(start_time) == 0) {
+    if (start_time != nullptr && ZSTR_LEN(start_time) == 0) {
         throw_message("startTime cannot be empty string");
         RETURN_THROWS();
     }
-    if (ZEND_NUM_ARGS() >= 3 && step <= 0) {
+    if (!step_absent && step <= 0) {
         throw_message("step parameter must be greater then 0");
         RETURN_THROWS();
     }
     creator_object *creator = object_from_this<creator_object>(ZEND_THIS);
     object_store_string(&creator->path, path, path_length);
-    if (ZEND_NUM_ARGS() >= 2) {
+    if (start_time != nullptr) {
         object_store_string(&creator->start_time, ZSTR_VAL(start_time), ZSTR_LEN(start_time));
     }
-    if (ZEND_NUM_ARGS() >= 3) {
+    if (!step_absent) {
         ZVAL_LONG(&creator->step, step);
     }
 }
@@ -145,25 +152,12 @@ PHP_METHOD(RRDCreator, addArchive)
                     "RRA:");
 }
 
-ZEND_BEGIN_ARG_INFO_EX(arginfo_creator_construct, 0, 0, 1)
-    ZEND_ARG_INFO(0, path)
-    ZEND_ARG_INFO(0, startTime)
-    ZEND_ARG_INFO(0, step)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO_EX(arginfo_creator_description, 0, 0, 1)
-    ZEND_ARG_INFO(0, description)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO_EX(arginfo_creator_none, 0, 0, 0)
-ZEND_END_ARG_INFO()
-
 // clang-format off
 const zend_function_entry creator_methods[] = {
-    PHP_ME(RRDCreator, __construct, arginfo_creator_construct, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDCreator, save, arginfo_creator_none, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDCreator, addDataSource, arginfo_creator_description, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDCreator, addArchive, arginfo_creator_description, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDCreator, __construct, arginfo_class_RRDCreator___construct, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDCreator, save, arginfo_class_RRDCreator_save, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDCreator, addDataSource, arginfo_class_RRDCreator_addDataSource, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDCreator, addArchive, arginfo_class_RRDCreator_addArchive, ZEND_ACC_PUBLIC)
     PHP_FE_END
 };
 // clang-format on

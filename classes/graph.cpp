@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 // RRDGraph: graph options kept as key/value pairs, drawn by save() or saveVerbose().
 #include "classes/storage.h"
+// Generated from classes/graph.stub.php by build/gen_stub.php (scripts/arginfo.sh).
+#include "classes/graph_arginfo.h"
 #include "module/paths.h"
 #include "functions/graph.h"
 #include "functions/info.h"
@@ -161,23 +164,12 @@ PHP_METHOD(RRDGraph, saveVerbose)
     info_list_result(return_value, list);
 }
 
-ZEND_BEGIN_ARG_INFO_EX(arginfo_graph_construct, 0, 0, 1)
-    ZEND_ARG_INFO(0, path)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO_EX(arginfo_graph_options, 0, 0, 1)
-    ZEND_ARG_INFO(0, options)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO_EX(arginfo_graph_none, 0, 0, 0)
-ZEND_END_ARG_INFO()
-
 // clang-format off
 const zend_function_entry graph_methods[] = {
-    PHP_ME(RRDGraph, __construct, arginfo_graph_construct, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDGraph, save, arginfo_graph_none, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDGraph, saveVerbose, arginfo_graph_none, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDGraph, setOptions, arginfo_graph_options, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDGraph, __construct, arginfo_class_RRDGraph___construct, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDGraph, save, arginfo_class_RRDGraph_save, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDGraph, saveVerbose, arginfo_class_RRDGraph_saveVerbose, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDGraph, setOptions, arginfo_class_RRDGraph_setOptions, ZEND_ACC_PUBLIC)
     PHP_FE_END
 };
 // clang-format on

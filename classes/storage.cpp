@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "classes/storage.h"
 
 #include "module/library_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the three classes share: records that embed the engine object last, their create
 // and free hooks, handler tables without cloning, and registration.
 #pragma once

@@ -1,5 +1,8 @@
+// SPDX-License-Identifier: MIT
 // RRDUpdater: one set of measurements by data source name per update() call.
 #include "classes/storage.h"
+// Generated from classes/updater.stub.php by build/gen_stub.php (scripts/arginfo.sh).
+#include "classes/updater_arginfo.h"
 #include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
@@ -120,19 +123,10 @@ PHP_METHOD(RRDUpdater, update)
     }
 }
 
-ZEND_BEGIN_ARG_INFO(arginfo_updater_construct, 0)
-    ZEND_ARG_INFO(0, path)
-ZEND_END_ARG_INFO()
-
-ZEND_BEGIN_ARG_INFO_EX(arginfo_updater_update, 0, 0, 1)
-    ZEND_ARG_INFO(0, values)
-    ZEND_ARG_INFO(0, time)
-ZEND_END_ARG_INFO()
-
 // clang-format off
 const zend_function_entry updater_methods[] = {
-    PHP_ME(RRDUpdater, __construct, arginfo_updater_construct, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDUpdater, update, arginfo_updater_update, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDUpdater, __construct, arginfo_class_RRDUpdater___construct, ZEND_ACC_PUBLIC)
+    PHP_ME(RRDUpdater, update, arginfo_class_RRDUpdater_update, ZEND_ACC_PUBLIC)
     PHP_FE_END
 };
 // clang-format on

@@ -1,4 +1,5 @@
 <?php
+// SPDX-License-Identifier: MIT
 // A short tour of the rrd extension: a database gets a day of measurements, is tuned,
 // dumped and restored, and a deliberate failure shows how librrd's messages are read.
 //

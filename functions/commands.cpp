@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands that write a database and report only whether they succeeded.
 #include <sys/stat.h>
 #include <unistd.h>

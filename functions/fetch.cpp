@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rrd_fetch: a file's stored series, one array per data source mapping timestamps to values.
 #include "functions/functions.h"
 #include "functions/parameters.h"

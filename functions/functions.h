@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Handlers of the procedural functions, for the module's function table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rrd_graph: draws an image and returns its size and the texts librrd computed for it.
 #include "functions/graph.h"
 #include "functions/parameters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The result of a graph command, shared by rrd_graph and RRDGraph::save.
 #pragma once
 

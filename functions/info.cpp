@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rrd_info: a file's header information as a flat array.
 #include "functions/info.h"
 #include "functions/parameters.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // librrd's info lists as PHP arrays, shared by rrd_info and RRDGraph::saveVerbose.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "functions/parameters.h"
 
 #include "module/paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parameter forms most functions share, parsed and their path tested once.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "functions/series.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Result arrays that map timestamps to values, one per column of a librrd value block.
 #pragma once
 

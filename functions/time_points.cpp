@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rrd_first, rrd_last, rrd_lastupdate: points in time of one file, asked without a vector.
 #include <climits>
 

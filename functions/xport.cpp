@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rrd_xport: exported series, one column per XPORT with its legend and its values.
 #include "functions/functions.h"
 #include "functions/series.h"

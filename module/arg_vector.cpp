@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module/arg_vector.h"
 
 #include "module/paths.h"

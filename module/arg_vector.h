@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The argument vector that librrd's commands take, built from a command word, a file name
 // and a PHP array of options; and the protocol every caller follows around a librrd call.
 #pragma once

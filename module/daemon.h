@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // rrdcached: when librrd may talk to it, and the turns such calls take.
 #pragma once
 

@@ -1,6 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The engine's C API, included once for all C++ sources: C++ headers first, then the
 // engine's headers in one extern "C" block.
 #pragma once
+
+#ifdef HAVE_CONFIG_H
+#include "config.h"
+#endif
 
 #include <cstddef>
 #include <cstring>
@@ -13,5 +18,7 @@ extern "C" {
 #include "zend_exceptions.h"
 #include "zend_interfaces.h"
 }
+
+#include "php_rrd.h"
 
 #include "module/librrd_api.h"

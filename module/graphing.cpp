@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module/graphing.h"
 
 #include <dlfcn.h>

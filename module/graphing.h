@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // librrd's two graph commands, as every graph of the module runs them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module/library_error.h"
 
 library_outcome library_outcome_of(const char *command, bool succeeded)

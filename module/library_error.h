@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // librrd's own error state, read and cleared in one place for the whole module.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module/library_lifetime.h"
 
 #include <dlfcn.h>

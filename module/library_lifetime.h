@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // librrd's own lifetime within the process.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Input on which librrd itself crashes, recognised before librrd sees it.
 #pragma once
 

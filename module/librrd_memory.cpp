@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module/librrd_memory.h"
 
 void request_memory_reserve(size_t bytes)

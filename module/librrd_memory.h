@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ownership of what librrd hands over: malloc'd lists of malloc'd strings and value
 // blocks, released with the C runtime's free.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finds the files the way librrd 1.7 reads its arguments, so that what is checked is
 // what librrd opens: graph and export script elements as librrd's argument parser splits
 // them (":" separates fields unless escaped as "\:", a field's first "=" separates key and

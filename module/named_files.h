@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // open_basedir for the RRD files that options name: the DEF files of graph and export
 // scripts, and the source and template files of create.
 #pragma once

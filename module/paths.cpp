@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "module/paths.h"
 
 #include <unistd.h>

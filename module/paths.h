@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The open_basedir test of a path that librrd will open, and the form librrd is handed it in.
 #pragma once
 

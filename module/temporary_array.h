@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PHP array owned for the length of one call.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared by the demo and test commands: the Debian packages, and building the module.
 # Sourced, not run.
 

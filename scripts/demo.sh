@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the module with the standard phpize, configure, make and runs the demo with it.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"

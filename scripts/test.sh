@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the module and runs every test: the .phpt suite against Debian's PHP 8.2, then
 # again against a thread-safe debug PHP 8.2 built from Debian's source package (where
 # the engine's leak reports fail a test). Ends with one line: N passed, N failed, N skipped.
@@ -154,7 +155,7 @@ daemons_run() {
 # copy_sources DIR: the module's sources into DIR, for a build of its own (the checkout's
 # subfolders also hold the main build's objects).
 copy_sources() {
-    (cd "$root" && find config.m4 rrd.ver rrd.cpp module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' \) \
+    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
         -exec cp --parents {} "$1/" \;)
 }
 
@@ -274,10 +275,17 @@ release_leg() {
     rm -rf "$race"
 }
 
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 || exit 1
+# php-parser for gen_stub.php, php-pear for the PECL package.
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
-    \$(find rrd.cpp module functions classes tests/standin tests/threads bench -name '*.cpp' -o -name '*.h' -o -name '*.c' 2>/dev/null)"
+    \$(find rrd.cpp module functions classes tests/standin tests/threads bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' 2>/dev/null) php_rrd.h"
+check "arg info headers are what the stubs generate (gen_stub.php)" "$root/scripts/arginfo.sh" --check
+check "every source begins with its SPDX-License-Identifier line" sh -c "cd '$root' && ! git ls-files -- \
+    '*.cpp' '*.h' '*.c' '*.php' '*.inc' '*.sh' '*.py' '*.pl' '*.m4' .ci/run ':!*_arginfo.h' | xargs grep -L SPDX-License-Identifier | grep ."
+# make test where a program is missing: a test that runs it skips, with its reason.
+check "tests that run rrdtool or rrdcached skip without them" sh -c "cd '$root' && ! grep -lE \"rrdtool(_info)?\\(|'rrdcached'\" \
+    \$(find tests -name '*.phpt') | xargs grep -L -- '--SKIPIF--' | grep ."
 
 log "building the module (Debian's PHP 8.2)"
 check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config
@@ -290,6 +298,17 @@ check "build the stand-in" make -s -C "$root/tests/standin"
 
 frame_checks nts "$(command -v php)" "$module"
 run_suite nts "$(command -v php)" "$module"
+
+# The PECL and PIE packages: package.xml lists every file and validates, composer.json
+# agrees with it; the packed archive builds fresh and passes make test, and pecl installs it.
+log "packages"
+check "package.xml and composer.json" "$root/scripts/package.sh" check
+package_dir=$(mktemp -d)
+check "pecl package" "$root/scripts/package.sh" pack "$package_dir"
+archive=$(ls "$package_dir"/rrd-*.tgz 2>/dev/null)
+check "the archive, fresh: phpize, configure, make, make test" "$root/scripts/package.sh" build "${archive:-none}"
+check "pecl install of the archive into a throwaway prefix, loaded" "$root/scripts/package.sh" install "${archive:-none}"
+rm -rf "$package_dir"
 
 if [ "${RRD_SKIP_VALGRIND:-}" != 1 ]; then
     # memcheck, with the engine's allocator off, on every test that reaches real librrd
@@ -327,4 +346,5 @@ if [ "${RRD_SKIP_RELEASES:-}" != 1 ]; then
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"
-[ "$failed" -eq 0 ]
+# A skipped test is one that did not run: it fails the command too.
+[ "$failed" -eq 0 ] && [ "$skipped" -eq 0 ]

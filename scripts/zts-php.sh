@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds a thread-safe debug PHP 8.2 from Debian's php8.2 source package, outside the
 # checkout, and prints its prefix. A finished build is reused.
 #   ZTS_PREFIX   install prefix (default /opt/php82-zts-debug)

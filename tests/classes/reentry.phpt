@@ -2,6 +2,14 @@
 Methods hold what they use: script code that re-runs the constructor or replaces the options meanwhile changes nothing of the call under way
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php
+foreach (['rrdtool'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';

@@ -2,6 +2,14 @@
 rrd_create and rrd_update write a real database
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php
+foreach (['rrdtool'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';

@@ -4,6 +4,14 @@ open_basedir: every path is checked before librrd, in order; a refusal keeps a p
 rrd
 --INI--
 open_basedir={PWD}/..:{TMP}
+--SKIPIF--
+<?php
+foreach (['rrdtool'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';

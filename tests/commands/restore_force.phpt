@@ -2,6 +2,14 @@
 rrd_restore: without its force option it never replaces an existing file, whatever ran before in the process; a failed restore leaves no new file
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php
+foreach (['rrdtool'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';
@@ -19,6 +27,10 @@ $orders = [
 ];
 $step = '
 $target = "' . "$dir/target.rrd" . '";
+// Bytes alone cannot tell: librrd picks each archive\'s first row at random, so a restore
+// over a file restored from the same dump may write the same bytes. A write also shows
+// in the time of the last change.
+touch($target, 1600000000);
 clearstatcache();
 $before = md5_file($target);
 // The bytes alone may not tell: a restored copy can match the original byte for byte. A

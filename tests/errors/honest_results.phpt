@@ -2,6 +2,14 @@
 Failures that librrd reports by a status other than -1 or by its message alone are failures, checked against what the file really holds
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php
+foreach (['rrdtool'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';

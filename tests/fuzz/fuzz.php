@@ -1,4 +1,5 @@
 <?php
+// SPDX-License-Identifier: MIT
 // A seeded, bounded fuzz run: every function and method of the module called with
 // generated arguments and in odd orders. Passes when nothing crashes, the engine reports no
 // leak (a debug engine prints its report at shutdown), and every call ends in its

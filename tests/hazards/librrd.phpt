@@ -2,6 +2,14 @@
 What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores to a file its readers crash on, "could not lock RRD"
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php
+foreach (['rrdtool'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';

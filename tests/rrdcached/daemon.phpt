@@ -2,6 +2,14 @@
 Through a real rrdcached: values the daemon holds are seen by every read; a stopped daemon fails fast
 --EXTENSIONS--
 rrd
+--SKIPIF--
+<?php
+foreach (['rrdtool', 'rrdcached'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
 --FILE--
 <?php
 require __DIR__ . '/../fixtures.inc';

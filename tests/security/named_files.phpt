@@ -6,9 +6,12 @@ rrd
 <?php
 require __DIR__ . '/../fixtures.inc';
 // Not test_dir(): its removal at shutdown would be refused once open_basedir is tightened.
-$base = sys_get_temp_dir() . '/rrd-test-named-files';
+// One of its own per run (other runs of the suite may be under way), removed at shutdown by
+// a program that open_basedir does not bind.
+$base = sys_get_temp_dir() . '/rrd-test-named-files-' . getmypid();
 remove_tree($base);
 mkdir($base);
+register_shutdown_function(fn () => exec('rm -rf ' . escapeshellarg($base)));
 $in = "$base/in";
 $colon = "$in/a:b"; // a folder whose name holds a colon
 $out = "$base/out";
@@ -68,11 +71,6 @@ var_dump(is_array(rrd_graph("$in/g.png", array_merge($window, [$def("$in/db.rrd"
 echo "after \"--\" there are no options: librrd reads \"-r\" as a definition\n";
 var_dump(rrd_create("$in/c4.rrd", ['--start', 1700000000, 'DS:x:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:5', '--', '-r']));
 echo rrd_error(), "\n";
-?>
---CLEAN--
-<?php
-require __DIR__ . '/../fixtures.inc';
-remove_tree(sys_get_temp_dir() . '/rrd-test-named-files');
 ?>
 --EXPECTF--
 -- without open_basedir nothing is checked

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A recording stand-in for librrd, preloaded into the tests that must see exactly what
 // the module hands librrd, or need results that real librrd never gives.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // librrd's graphing from several threads at once, without PHP: with "lock" the graphs take
 // turns (as the module makes them), without it they run together. Prints what happened;
 // exits non-zero when a graph failed. Used to show why the module serialises graphs.

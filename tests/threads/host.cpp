@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A multi-threaded host for the thread-safe engine, through its embed interface: THREADS
 // threads at once, each running REQUESTS requests of tests/threads/request.php, every
 // result checked. Prints one line of figures; exits non-zero on any failure.

@@ -1,4 +1,5 @@
 <?php
+// SPDX-License-Identifier: MIT
 // One request of the thread host: every kind of call on a database of its own, each
 // result checked, and one deliberate failure whose message must be this request's own.
 // Returns "ok" or what went wrong.
