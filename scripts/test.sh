@@ -217,8 +217,10 @@ release_leg() {
     rm -rf "$dir"
     mkdir -p "$dir"
     copy_sources "$dir"
-    # The tests too: the stand-in they preload sits beside them, built for this release.
-    cp -r "$root/tests" "$dir/"
+    # The tests too: the stand-in they preload sits beside them, built for this release;
+    # and what some of them read beside the sources (the manual, the stubs).
+    cp -r "$root/tests" "$root/docs" "$root/stubs" "$dir/"
+    (cd "$root" && find rrd.stub.php classes -name '*.stub.php' -exec cp --parents {} "$dir/" \;)
     find "$dir/tests" \( -name '*.so' -o -name '*.diff' -o -name '*.out' -o -name '*.exp' -o -name '*.log' -o -name '*.mem' \) -delete
     local -x PKG_CONFIG_PATH="$prefix/lib/pkgconfig" LD_LIBRARY_PATH="$prefix/lib" PATH="$prefix/bin:$PATH"
     check "librrd $version: build with phpize, configure, make, no warnings" build_module "$dir" phpize php-config
