@@ -58,6 +58,8 @@ if test "$PHP_RRD" != "no"; then
     module/graphing.cpp \
     module/named_files.cpp \
     module/librrd_input.cpp \
+    module/def_model.cpp \
+    module/stack_room.cpp \
     module/librrd_memory.cpp \
     module/daemon.cpp \
     module/paths.cpp \

@@ -281,7 +281,7 @@ release_leg() {
 need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
-    \$(find rrd.cpp module functions classes tests/standin tests/threads bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' 2>/dev/null) php_rrd.h"
+    \$(find rrd.cpp module functions classes tests/standin tests/threads tests/librrd bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' 2>/dev/null) php_rrd.h"
 check "arg info headers are what the stubs generate (gen_stub.php)" "$root/scripts/arginfo.sh" --check
 check "every source begins with its SPDX-License-Identifier line" sh -c "cd '$root' && ! git ls-files -- \
     '*.cpp' '*.h' '*.c' '*.php' '*.inc' '*.sh' '*.py' '*.pl' '*.m4' .ci/run ':!*_arginfo.h' | xargs grep -L SPDX-License-Identifier | grep ."
@@ -297,6 +297,13 @@ check "configure refuses librrd 1.6.0, naming the oldest release accepted" confi
 
 log "building the recording stand-in for librrd"
 check "build the stand-in" make -s -C "$root/tests/standin"
+
+# librrd alone: its reading of DEFs against the module's model of it (a seeded set;
+# RRD_DEF_SEED replays one), and the input the module refuses because librrd crashes on it.
+log "librrd's own reading against the module's model of it"
+check "librrd: DEF files as librrd reads them, model against librrd" sh -c "make -s -C '$root/tests/librrd' &&
+    '$root/.build/librrd/def_differential' ${RRD_DEF_ELEMENTS:-10000} ${RRD_DEF_SEED:-\$(date +%s)}"
+check "librrd: the refused input still crashes librrd" sh -c "make -s -C '$root/tests/librrd' && '$root/.build/librrd/crashers'"
 
 frame_checks nts "$(command -v php)" "$module"
 run_suite nts "$(command -v php)" "$module"

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// What librrd (1.7.2 to 1.9.0, which read DEFs alike) makes of one element of a graph or
+// export script when it is a DEF: the files it may open and whether its reading crashes.
+// It makes no engine call, so a program linked against librrd alone can compare it with
+// librrd's own reading.
+#pragma once
+
+#include <cstddef>
+
+// Whether librrd's second reading of a DEF writes through a null pointer or into one of
+// its own string constants. "possible" when that depends on what the model cannot know:
+// whether a time text parses, or whether an earlier element defined the same name.
+enum class def_crash { none, possible, certain };
+
+// librrd copies at most this many bytes of a DEF's file name and drops the rest.
+constexpr size_t def_file_max = 1023;
+
+struct def_reading {
+    bool is_def;
+    def_crash crash;
+    // A reading that may succeed leaves fields unclaimed: librrd then reports "Unused
+    // Arguments", overrunning the block it builds that message in by one byte.
+    bool unused_fields;
+    // Every file librrd may open for the element, each once (the first reading's, and
+    // the second reading's after a failure before or after the first one's changes).
+    int file_count;
+    int first_reading_files; // 1 when files[0] is the first reading's
+    char files[3][def_file_max + 1];
+};
+
+// Reads element as librrd reads it. names_before: whether elements before it may have
+// defined names (librrd's first reading then fails on reusing one). Allocates with the
+// C++ library but keeps nothing after it returns; the result is plain data.
+void def_model_read(const char *element, bool names_before, def_reading *reading);
+
+// Walks a graph, graphv or xport vector (command word first) as librrd's option parser
+// does and calls visit with the index of each script element, in librrd's order, until
+// visit returns false. The image file of a graph is not a script element. Returns false,
+// visiting nothing, when librrd refuses the options and so reads no script. Other
+// commands have no script: nothing is visited.
+bool def_model_script(const char *command, int argc, char *const *argv,
+                      bool (*visit)(void *context, int index), void *context);

@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: MIT
+// librrd alone, without PHP, on the input the module refuses because librrd crashes on it:
+// each case must still crash librrd (in a child process). When a later librrd no longer
+// crashes on one, this says so and fails: that refusal can then go. Also measures the stack
+// librrd's option parser takes per argument, against what module/stack_room.h counts.
+//   crashers
+#include <pthread.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <rrd.h>
+
+#include "module/def_model.h"
+#include "module/stack_room.h"
+
+namespace {
+
+// librrd's commands take char ** up to 1.7 and const char ** since 1.8.
+template <typename R, typename A, typename... Rest> A argv_of(R (*)(int, A, Rest...));
+
+struct vector {
+    std::vector<char *> slots;
+    explicit vector(const std::vector<std::string> &texts)
+    {
+        for (const std::string &t : texts) {
+            slots.push_back(strdup(t.c_str()));
+        }
+        slots.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(slots.size()) - 1; }
+    template <typename A> A argv() { return static_cast<A>(static_cast<void *>(slots.data())); }
+};
+
+int xport(const std::vector<std::string> &texts)
+{
+    vector v(texts);
+    time_t start, end;
+    unsigned long step, columns;
+    char **legends = nullptr;
+    rrd_value_t *data = nullptr;
+    return rrd_xport(v.argc(), v.argv<decltype(argv_of(&rrd_xport))>(), nullptr, &start, &end, &step,
+                     &columns, &legends, &data);
+}
+
+// Runs call in a child process: the signal that ended it, or 0.
+template <typename Call> int signal_of(Call call)
+{
+    fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+        freopen("/dev/null", "w", stderr);
+        call();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+}
+
+// Runs call on a thread of its own with a stack of that size.
+template <typename Call> void on_thread(size_t stack, Call call)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stack);
+    pthread_t thread;
+    pthread_create(
+        &thread, &attributes,
+        [](void *c) -> void * {
+            (*static_cast<Call *>(c))();
+            return nullptr;
+        },
+        &call);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+std::vector<std::string> with_values(std::vector<std::string> head, int count, const char *value,
+                                     const char *tail)
+{
+    for (int i = 0; i < count; ++i) {
+        head.push_back(value);
+    }
+    if (tail != nullptr) {
+        head.push_back(tail);
+    }
+    return head;
+}
+
+template <typename F> void simple(F f, const std::vector<std::string> &texts)
+{
+    vector v(texts);
+    f(v.argc(), v.argv<decltype(argv_of(f))>());
+}
+
+// A command that parses a vector, given in full (command word first).
+void run(const std::vector<std::string> &texts)
+{
+    const std::string &name = texts[0];
+    if (name == "update") {
+        simple(rrd_update, texts);
+    } else if (name == "create") {
+        simple(rrd_create, texts);
+    } else if (name == "tune") {
+        simple(rrd_tune, texts);
+    } else if (name == "restore") {
+        simple(rrd_restore, texts);
+    } else if (name == "graphv") {
+        vector v(texts);
+        rrd_info_free(rrd_graph_v(v.argc(), v.argv<decltype(argv_of(&rrd_graph_v))>()));
+    } else if (name == "xport") {
+        xport(texts);
+    } else if (name == "fetch") {
+        vector v(texts);
+        time_t start, end;
+        unsigned long step, count;
+        char **names = nullptr;
+        rrd_value_t *data = nullptr;
+        rrd_fetch(v.argc(), v.argv<decltype(argv_of(&rrd_fetch))>(), &start, &end, &step, &count, &names,
+                  &data);
+    }
+}
+
+// The deepest stack a command reaches with count non-option arguments and then an option
+// librrd does not know (so that it stops right after parsing), on a painted stack.
+size_t stack_used(const std::vector<std::string> &head, int count)
+{
+    size_t used = 0;
+    on_thread(64u << 20, [&] {
+        pthread_attr_t attributes;
+        pthread_getattr_np(pthread_self(), &attributes);
+        void *low = nullptr;
+        size_t size = 0;
+        pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_destroy(&attributes);
+        volatile char here = 0;
+        char *floor = static_cast<char *>(low) + 65536;
+        char *top = const_cast<char *>(&here) - 16384;
+        memset(floor, 0xA5, static_cast<size_t>(top - floor));
+        run(with_values(head, count, "N:1", "--no-such-option"));
+        char *p = floor;
+        while (p < top && static_cast<unsigned char>(*p) == 0xA5) {
+            ++p;
+        }
+        used = static_cast<size_t>(top - p);
+    });
+    return used;
+}
+
+} // namespace
+
+int main()
+{
+    unsetenv("RRDCACHED_ADDRESS");
+    printf("crashers: librrd %s\n", rrd_strversion());
+    int faults = 0;
+
+    // The DEFs librrd's retry crashes on: nothing after DEF for it to rename, or a field
+    // whose key is one of librrd's string constants (a bare word, or label/colour/colour2).
+    const char *const defs[] = {
+        "DEF",
+        "cmd=DEF",
+        "DEF:STACK",
+        "DEF:valstrftime",
+        "DEF:valstrfduration:v=/tmp/x.rrd",
+        "DEF:skipscale:v=/tmp/x.rrd",
+        "DEF:strftime:v=/tmp/x.rrd:value:AVERAGE",
+        "DEF:dashes:v=/tmp/x.rrd:value",
+        "DEF:label=x:v=/tmp/x.rrd:value",
+        "DEF:colour=x:vname=v:rrd=/tmp/x.rrd",
+        "cmd=DEF:colour2=x:v=/tmp/x.rrd",
+    };
+    for (const char *def : defs) {
+        def_reading model;
+        def_model_read(def, false, &model);
+        const int signal = signal_of([def] {
+            xport({"xport", "--start", "1700000000", "--end", "1700000600", def});
+        });
+        printf("  %-45s librrd: %s\n", def,
+               signal != 0 ? ("signal " + std::to_string(signal)).c_str() : "no crash");
+        if (signal == 0) {
+            printf("    librrd %s no longer crashes on it: its refusal in module/librrd_input.cpp can go\n",
+                   rrd_strversion());
+            ++faults;
+        }
+        if (model.crash != def_crash::certain) {
+            printf("    the model does not see that librrd crashes on it\n");
+            ++faults;
+        }
+    }
+
+    // The option parser's recursion: the stack per argument, for each command that parses
+    // a vector, against what the module counts (a third of it at most: the margin).
+    const std::vector<std::string> heads[] = {
+        {"update", "/nonexistent/x.rrd"}, {"create", "/nonexistent/x.rrd"},
+        {"tune", "/nonexistent/x.rrd"},   {"restore", "/nonexistent/x.xml", "/nonexistent/x.rrd"},
+        {"fetch", "/nonexistent/x.rrd"},  {"xport"},
+        {"graphv", "/nonexistent/x.png"},
+    };
+    double most = 0;
+    printf("  stack per argument:");
+    for (const auto &head : heads) {
+        const double bytes = static_cast<double>(stack_used(head, 20000) - stack_used(head, 2000)) / 18000.0;
+        printf(" %s %.0f", head[0].c_str(), bytes);
+        most = bytes > most ? bytes : most;
+    }
+    printf(" bytes; the module counts %zu\n", stack_room_per_argument);
+    if (most * 3 > static_cast<double>(stack_room_per_argument)) {
+        printf("    less than three times that: raise stack_room_per_argument in module/stack_room.h\n");
+        ++faults;
+    }
+
+    // A vector too long for the stack: on a thread of 1 MiB, far fewer arguments than on
+    // the main thread's 8 MiB crash librrd; the most the module lets through does not.
+    size_t limit = 0;
+    on_thread(1u << 20, [&] {
+        size_t remaining = 0;
+        if (stack_room_remaining(&remaining)) {
+            limit = stack_room_limit(remaining);
+        }
+    });
+    const int too_many = 100000; // the size of a large batch of update values
+    const auto update = [](int count) {
+        run(with_values({"update", "/nonexistent/x.rrd"}, count, "N:1", nullptr));
+    };
+    const int at_limit =
+        signal_of([&] { on_thread(1u << 20, [&] { update(static_cast<int>(limit) - 2); }); });
+    const int beyond = signal_of([&] { on_thread(1u << 20, [&] { update(too_many); }); });
+    const int main_sized = signal_of([&] { on_thread(8u << 20, [&] { update(2 * too_many); }); });
+    const auto shown = [](int signal) {
+        return signal != 0 ? "signal " + std::to_string(signal) : std::string("no crash");
+    };
+    printf("  update on a 1 MiB thread: %zu arguments (the module's limit there): %s; %d: %s; "
+           "on an 8 MiB thread, %d: %s\n",
+           limit, shown(at_limit).c_str(), too_many, shown(beyond).c_str(), 2 * too_many,
+           shown(main_sized).c_str());
+    if (limit == 0 || at_limit != 0) {
+        printf("    the module's limit does not keep librrd from crashing\n");
+        ++faults;
+    }
+    if (beyond == 0 || main_sized == 0) {
+        printf("    librrd %s no longer overflows its stack: the length refusal can go\n", rrd_strversion());
+        ++faults;
+    }
+    printf("crashers: %d fault(s)\n", faults);
+    return faults == 0 ? 0 : 1;
+}
