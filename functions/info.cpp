@@ -13,6 +13,16 @@ bool info_list_to_array(const rrd_info_t *list, zval *target)
     if (list == nullptr || Z_TYPE_P(target) != IS_ARRAY) {
         return false;
     }
+    // One entry a node at most: the table is laid out once instead of doubling its way up
+    // (librrd's header of 20 sources and 10 archives is some 600 nodes).
+    uint32_t nodes = 0;
+    for (const rrd_info_t *node = list; node != nullptr && nodes < HT_MAX_SIZE / 2; node = node->next) {
+        ++nodes;
+    }
+    HashTable *entries = Z_ARRVAL_P(target);
+    if (!HT_IS_PACKED(entries) && entries->nNumUsed + nodes > entries->nTableSize) {
+        zend_hash_extend(entries, entries->nNumUsed + nodes, false);
+    }
     for (const rrd_info_t *node = list; node != nullptr; node = node->next) {
         const char *key = node->key != nullptr ? node->key : "";
         const size_t key_length = strlen(key);

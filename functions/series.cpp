@@ -1,11 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "functions/series.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
 #include <sys/mman.h>
 
 #include <cstddef>
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+
+// The most threads a large result is filled with; 1 fills every result on the calling thread.
+#ifndef RRD_SERIES_MAX_THREADS
+#define RRD_SERIES_MAX_THREADS 4
+#endif
+// The result size, in bytes, from which the fill is shared among threads.
+#ifndef RRD_SERIES_PARALLEL_FROM
+#define RRD_SERIES_PARALLEL_FROM (size_t{4} << 20)
 #endif
 
 namespace {
@@ -83,48 +95,239 @@ size_t series_arrays_bytes(const series_frame &frame, size_t columns)
 
 namespace {
 
-// One bucket: the value as a double with its hash link, the integer key, no string key.
-inline void bucket_store(Bucket *p, double value, uint32_t next, zend_ulong key)
-{
-    ZVAL_DOUBLE(&p->val, value);
-    Z_NEXT(p->val) = next;
-    p->h = key;
-    p->key = nullptr;
-}
+// The hash part and links that inserting the keys first, first + step, ... one by one
+// would leave. The slot of a key is its remainder modulo the slot count (a power of two),
+// so the slots repeat with a period: row r is chained to row r - period, and each slot
+// that the keys reach holds the last row that reached it.
+struct series_links {
+    uint32_t slots;        // the slot count
+    uint32_t first_slot;   // the slot of the first key
+    uint32_t shift;        // log2 of g, the largest power of two dividing step within the slots
+    uint32_t period;       // slots / g: rows between two keys of one slot
+    uint32_t period_shift; // log2 of the period
+    uint32_t inverse;      // (step / g)^-1 modulo the period
+    uint32_t rows;
+
+    series_links(const series_frame &frame, uint32_t mask) : rows(frame.rows)
+    {
+        slots = static_cast<uint32_t>(HT_HASH_SIZE(mask) / sizeof(uint32_t));
+        first_slot = static_cast<uint32_t>(frame.first) & (slots - 1);
+        const uint32_t step = static_cast<uint32_t>(frame.step) & (slots - 1);
+        if (step == 0) {
+            shift = static_cast<uint32_t>(__builtin_ctz(slots));
+            period = 1;
+            period_shift = 0;
+            inverse = 0;
+            return;
+        }
+        shift = static_cast<uint32_t>(__builtin_ctz(step));
+        period = slots >> shift;
+        period_shift = static_cast<uint32_t>(__builtin_ctz(period));
+        // Newton's iteration for an odd number's inverse modulo 2^32: each round doubles
+        // the bits that are right.
+        const uint32_t odd = step >> shift;
+        uint32_t x = odd;
+        for (int i = 0; i < 5; ++i) {
+            x *= 2 - odd * x;
+        }
+        inverse = x & (period - 1);
+    }
+
+    uint32_t next(uint32_t row) const
+    {
+        return row >= period ? HT_IDX_TO_HASH(row - period) : HT_INVALID_IDX;
+    }
+
+    // The last row whose key lands in slot, or none.
+    uint32_t head(uint32_t slot) const
+    {
+        const uint32_t offset = (slot - first_slot) & (slots - 1);
+        if ((offset & ((uint32_t{1} << shift) - 1)) != 0) {
+            return HT_INVALID_IDX;
+        }
+        const uint32_t row = static_cast<uint32_t>((uint64_t{offset >> shift} * inverse) & (period - 1));
+        if (row >= rows) {
+            return HT_INVALID_IDX;
+        }
+        return HT_IDX_TO_HASH(row + ((rows - 1 - row) >> period_shift << period_shift));
+    }
+};
+
+// The stores of a fill: straight into the caches, or (for results larger than them)
+// around them, since the script does not read the arrays back before they are complete
+// and streaming stores skip reading the lines first.
+struct cached_stores {
+    // One bucket: the value as a double with its hash link, the integer key, no string key.
+    static void bucket(Bucket *p, double value, uint32_t next, zend_ulong key)
+    {
+        ZVAL_DOUBLE(&p->val, value);
+        Z_NEXT(p->val) = next;
+        p->h = key;
+        p->key = nullptr;
+    }
+    static void slots(uint32_t *slot, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        slot[0] = a;
+        slot[1] = b;
+        slot[2] = c;
+        slot[3] = d;
+    }
+    static void slot(uint32_t *slot, uint32_t value) { *slot = value; }
+    static void finish() {}
+};
 
 #ifdef __SSE2__
 static_assert(sizeof(Bucket) == 32 && offsetof(Bucket, h) == 16 && offsetof(Bucket, key) == 24 &&
                   offsetof(zval, u1) == 8 && offsetof(zval, u2) == 12,
               "the engine's bucket layout");
 
-// The same bucket written around the caches: a result larger than them is not read back
-// before the script reads it, and streaming stores skip reading the lines first.
-inline void bucket_stream(Bucket *p, double value, uint32_t next, zend_ulong key)
-{
-    long long bits;
-    memcpy(&bits, &value, sizeof bits);
-    const __m128i head = _mm_set_epi64x(static_cast<long long>((uint64_t{next} << 32) | IS_DOUBLE), bits);
-    const __m128i tail = _mm_set_epi64x(0, static_cast<long long>(key));
-    _mm_stream_si128(reinterpret_cast<__m128i *>(p), head);
-    _mm_stream_si128(reinterpret_cast<__m128i *>(p) + 1, tail);
-}
+struct streaming_stores {
+    static void bucket(Bucket *p, double value, uint32_t next, zend_ulong key)
+    {
+        long long bits;
+        memcpy(&bits, &value, sizeof bits);
+        const __m128i head = _mm_set_epi64x(static_cast<long long>((uint64_t{next} << 32) | IS_DOUBLE), bits);
+        const __m128i tail = _mm_set_epi64x(0, static_cast<long long>(key));
+        _mm_stream_si128(reinterpret_cast<__m128i *>(p), head);
+        _mm_stream_si128(reinterpret_cast<__m128i *>(p) + 1, tail);
+    }
+    // Four slots from a multiple of four: 16-byte aligned, as the hash part is.
+    static void slots(uint32_t *slot, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    {
+        _mm_stream_si128(reinterpret_cast<__m128i *>(slot),
+                         _mm_set_epi32(static_cast<int>(d), static_cast<int>(c), static_cast<int>(b),
+                                       static_cast<int>(a)));
+    }
+    static void slot(uint32_t *slot, uint32_t value)
+    {
+        _mm_stream_si32(reinterpret_cast<int *>(slot), static_cast<int>(value));
+    }
+    static void finish() { _mm_sfence(); }
+};
 #endif
 
-template <void (*store)(Bucket *, double, uint32_t, zend_ulong)>
-void buckets_fill(const series_frame &frame, const rrd_value_t *row, size_t count, HashTable **arrays,
-                  size_t columns)
+// At most this many columns are filled together (series_arrays_build's group).
+constexpr size_t fill_columns = 8;
+
+// One share of a fill: rows [row_begin, row_end) of every array and slots
+// [slot_begin, slot_end) of every hash part. Shares touch disjoint memory.
+struct fill_share {
+    const series_frame *frame;
+    const series_links *links;
+    const rrd_value_t *block; // the first column's value in row 0
+    size_t count;
+    HashTable **arrays;
+    size_t columns;
+    bool stream;
+    uint32_t row_begin, row_end;
+    uint32_t slot_begin, slot_end;
+};
+
+template <typename Stores> void share_fill(const fill_share &share)
 {
-    // Every array has the same size, keys and order of insertion, so the same hash slots
-    // and links: they are worked out on the first array and copied to the others.
-    HashTable *keys = arrays[0];
-    const uint32_t mask = keys->nTableMask;
-    zend_ulong key = static_cast<zend_ulong>(frame.first);
-    for (uint32_t r = 0; r < frame.rows; ++r, key += frame.step, row += count) {
-        const uint32_t slot = static_cast<uint32_t>(key) | mask;
-        const uint32_t next = HT_HASH(keys, slot);
-        HT_HASH(keys, slot) = HT_IDX_TO_HASH(r);
+    // Locals, so that the stores are not taken to change them.
+    const series_links links = *share.links;
+    const size_t columns = share.columns;
+    uint32_t *hashes[fill_columns];
+    Bucket *buckets[fill_columns];
+    for (size_t c = 0; c < columns; ++c) {
+        hashes[c] = &HT_HASH(share.arrays[c], share.arrays[c]->nTableMask);
+        buckets[c] = share.arrays[c]->arData;
+    }
+    // Every array has the same slots: each is worked out once.
+    uint32_t s = share.slot_begin;
+    const uint32_t slot_end = share.slot_end;
+    for (; slot_end - s >= 4 && s % 4 == 0; s += 4) {
+        const uint32_t a = links.head(s), b = links.head(s + 1), c = links.head(s + 2), d = links.head(s + 3);
+        for (size_t k = 0; k < columns; ++k) {
+            Stores::slots(hashes[k] + s, a, b, c, d);
+        }
+    }
+    for (; s < slot_end; ++s) {
+        const uint32_t head = links.head(s);
+        for (size_t k = 0; k < columns; ++k) {
+            Stores::slot(hashes[k] + s, head);
+        }
+    }
+    const size_t count = share.count;
+    const zend_ulong step = share.frame->step;
+    const rrd_value_t *row = share.block + size_t{share.row_begin} * count;
+    zend_ulong key = static_cast<zend_ulong>(share.frame->first) + share.row_begin * step;
+    const uint32_t row_end = share.row_end;
+    for (uint32_t r = share.row_begin; r < row_end; ++r, key += step, row += count) {
+        const uint32_t next = links.next(r);
         for (size_t c = 0; c < columns; ++c) {
-            store(arrays[c]->arData + r, row[c], next, key);
+            Stores::bucket(buckets[c] + r, row[c], next, key);
+        }
+    }
+    Stores::finish();
+}
+
+void share_run(const fill_share &share)
+{
+#ifdef __SSE2__
+    if (share.stream) {
+        share_fill<streaming_stores>(share);
+        return;
+    }
+#endif
+    share_fill<cached_stores>(share);
+}
+
+void *share_thread(void *share)
+{
+    share_run(*static_cast<const fill_share *>(share));
+    return nullptr;
+}
+
+// The threads a fill of bytes may use: one below the size where starting threads pays,
+// else as many as the cores this process may run on, at most RRD_SERIES_MAX_THREADS.
+unsigned fill_threads(size_t bytes)
+{
+    if (RRD_SERIES_MAX_THREADS <= 1 || bytes < RRD_SERIES_PARALLEL_FROM) {
+        return 1;
+    }
+    cpu_set_t usable;
+    if (sched_getaffinity(0, sizeof usable, &usable) != 0) {
+        return 1;
+    }
+    const int cores = CPU_COUNT(&usable);
+    return cores <= 1                       ? 1
+           : cores < RRD_SERIES_MAX_THREADS ? static_cast<unsigned>(cores)
+                                            : RRD_SERIES_MAX_THREADS;
+}
+
+// Runs the shares: all but the first on threads of their own, which only write the
+// memory of their share; a share whose thread does not start runs here. The threads
+// block every signal, so none of the engine's handlers runs on them.
+void shares_run(fill_share *shares, unsigned count)
+{
+    pthread_t threads[RRD_SERIES_MAX_THREADS];
+    bool started[RRD_SERIES_MAX_THREADS] = {};
+    if (count > 1) {
+        sigset_t all, previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
+        pthread_attr_t attributes;
+        const bool attributed = pthread_attr_init(&attributes) == 0;
+        if (attributed) {
+            pthread_attr_setstacksize(&attributes, size_t{256} << 10);
+        }
+        for (unsigned t = 1; t < count; ++t) {
+            started[t] = pthread_create(&threads[t], attributed ? &attributes : nullptr, share_thread,
+                                        &shares[t]) == 0;
+        }
+        if (attributed) {
+            pthread_attr_destroy(&attributes);
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    share_run(shares[0]);
+    for (unsigned t = 1; t < count; ++t) {
+        if (started[t]) {
+            pthread_join(threads[t], nullptr);
+        } else {
+            share_run(shares[t]);
         }
     }
 }
@@ -137,32 +340,52 @@ void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, siz
     if (frame.rows == 0 || columns == 0) {
         return;
     }
-    HT_HASH_RESET(arrays[0]);
-    const rrd_value_t *row = block + first_column;
+    if (columns > fill_columns) {
+        for (size_t done = 0; done < columns; done += fill_columns) {
+            series_arrays_fill(frame, block, count, first_column + done, arrays + done,
+                               columns - done < fill_columns ? columns - done : fill_columns);
+        }
+        return;
+    }
+    const uint32_t mask = arrays[0]->nTableMask;
+    const series_links links(frame, mask);
+    const size_t bytes = (size_t{frame.rows} * sizeof(Bucket) + HT_HASH_SIZE(mask)) * columns;
+
+    fill_share whole{&frame, &links, block + first_column, count, arrays,     columns,
+                     false,  0,      frame.rows,           0,     links.slots};
 #ifdef __SSE2__
+    // Streaming stores need 16-byte buckets; the engine's allocator aligns to 8 at least.
     constexpr size_t cache_sized = size_t{8} << 20;
     bool aligned = true;
     for (size_t c = 0; c < columns; ++c) {
-        aligned = aligned && reinterpret_cast<uintptr_t>(arrays[c]->arData) % 16 == 0;
+        aligned = aligned && reinterpret_cast<uintptr_t>(HT_GET_DATA_ADDR(arrays[c])) % 16 == 0;
     }
-    if (aligned && size_t{frame.rows} * columns * sizeof(Bucket) > cache_sized) {
-        buckets_fill<bucket_stream>(frame, row, count, arrays, columns);
-        _mm_sfence();
-    } else {
-        buckets_fill<bucket_store>(frame, row, count, arrays, columns);
-    }
-#else
-    buckets_fill<bucket_store>(frame, row, count, arrays, columns);
+    whole.stream = aligned && bytes > cache_sized;
 #endif
+
+    // Shares split at whole cache lines: 2 buckets and 16 slots a line.
+    const unsigned threads = fill_threads(bytes);
+    fill_share shares[RRD_SERIES_MAX_THREADS];
+    for (unsigned t = 0; t < threads; ++t) {
+        shares[t] = whole;
+        shares[t].row_begin =
+            t == 0 ? 0 : static_cast<uint32_t>(uint64_t{frame.rows} * t / threads) & ~uint32_t{15};
+        shares[t].row_end =
+            t + 1 == threads
+                ? frame.rows
+                : static_cast<uint32_t>(uint64_t{frame.rows} * (t + 1) / threads) & ~uint32_t{15};
+        shares[t].slot_begin = static_cast<uint32_t>(uint64_t{links.slots} * t / threads) & ~uint32_t{15};
+        shares[t].slot_end =
+            t + 1 == threads
+                ? links.slots
+                : static_cast<uint32_t>(uint64_t{links.slots} * (t + 1) / threads) & ~uint32_t{15};
+    }
+    shares_run(shares, threads);
 
     // Keys ascend: the next free key follows the last one.
     const zend_long last = frame.first + static_cast<zend_long>(frame.step * (frame.rows - 1));
-    const uint32_t mask = arrays[0]->nTableMask;
     for (size_t c = 0; c < columns; ++c) {
         HashTable *ht = arrays[c];
-        if (c > 0) {
-            memcpy(HT_GET_DATA_ADDR(ht), HT_GET_DATA_ADDR(arrays[0]), HT_HASH_SIZE(mask));
-        }
         ht->nNumUsed = frame.rows;
         ht->nNumOfElements = frame.rows;
         ht->nNextFreeElement = last < ZEND_LONG_MAX ? last + 1 : ZEND_LONG_MAX;

@@ -45,8 +45,10 @@ struct series_result {
 
 // Fills columns arrays at once from a row-major block of count values a row: array c
 // gets row r's value number first_column + c under the key frame.first + r * frame.step.
-// The arrays come from series_arrays_new and share their keys, so the keys are laid out
-// once and read in one pass over the block.
+// The arrays come from series_array_new and share their keys, so the hash slots and links
+// are worked out once, from the step, and the block is read in one pass. A large fill is
+// shared among a few threads that touch only these arrays and the block; the engine is
+// not called until it is complete.
 void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, size_t count,
                         size_t first_column, HashTable **arrays, size_t columns);
 

@@ -18,11 +18,21 @@ void text_list_to_entry(zval *result, const char *key, size_t key_length, const 
         add_assoc_null_ex(result, key, key_length);
         return;
     }
+    // A list keyed 0, 1, 2, ...: filled in place, sized once.
+    const uint32_t count = texts.count < HT_MAX_SIZE ? static_cast<uint32_t>(texts.count) : HT_MAX_SIZE;
     zval list;
-    array_init_size(&list, static_cast<uint32_t>(texts.count));
-    for (size_t i = 0; i < texts.count; ++i) {
-        add_next_index_string(&list, texts.list[i] != nullptr ? texts.list[i] : "");
+    array_init_size(&list, count);
+    zend_hash_real_init_packed(Z_ARRVAL(list));
+    ZEND_HASH_FILL_PACKED(Z_ARRVAL(list))
+    {
+        for (uint32_t i = 0; i < count; ++i) {
+            const char *text = texts.list[i];
+            ZEND_HASH_FILL_SET_STR(text != nullptr ? zend_string_init(text, strlen(text), false)
+                                                   : ZSTR_EMPTY_ALLOC());
+            ZEND_HASH_FILL_NEXT();
+        }
     }
+    ZEND_HASH_FILL_END();
     add_assoc_zval_ex(result, key, key_length, &list);
 }
 

@@ -277,8 +277,8 @@ release_leg() {
     rm -rf "$race"
 }
 
-# php-parser for gen_stub.php, php-pear for the PECL package.
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear || exit 1
+# php-parser for gen_stub.php, php-pear for the PECL package, strace for the fill threads' test.
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear strace || exit 1
 
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
     \$(find rrd.cpp module functions classes tests/standin tests/threads tests/librrd bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' 2>/dev/null) php_rrd.h"
