@@ -92,6 +92,43 @@ fuzz_run() {
     rm -f "$err"
 }
 
+# fuzz_memcheck PHP MODULE: the same fuzz run, shorter, under valgrind memcheck with the
+# engine's allocator off, so that what does not crash shows too: any invalid read or write,
+# use of uninitialised memory or definite leak fails it. Each call is traced into the same
+# stream, so each report comes with the call it happened in. RRD_FUZZ_SEED replays it.
+fuzz_memcheck() {
+    local php=$1 module=$2 seed=${RRD_FUZZ_SEED:-$(( $(date +%s) % 100000 ))} err status work
+    local seconds=${RRD_FUZZ_MEMCHECK_SECONDS:-60}
+    err=$(mktemp)
+    work=$(mktemp -d)
+    # pcre.jit off: memcheck cannot follow the code PCRE's JIT writes and reports it.
+    # The run bounds itself; timeout bounds a call that hangs, with the leak check after it.
+    (cd "$work" && USE_ZEND_ALLOC=0 timeout -s KILL "$((seconds + 120))" \
+        valgrind -q --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
+        --errors-for-leak-kinds=definite --num-callers=40 --suppressions="$root/tests/valgrind.supp" \
+        --suppressions="$root/tests/fuzz/valgrind.supp" \
+        "$php" -n -d pcre.jit=0 -d display_errors=stderr -d extension="$module" "$root/tests/fuzz/fuzz.php" \
+        --seed "$seed" --seconds "$seconds" --trace php://stderr >/dev/null 2>"$err")
+    status=$?
+    rm -rf "$work"
+    grep -aE '^(fuzz|unexpected)' "$err"
+    if [ $status -ne 0 ]; then
+        # The first reports, each after the call it happened in (a leak shows at the end).
+        awk '/^[0-9]+ [A-Za-z_:]+ \[/ { call = substr($0, 1, 1000); next }
+            /^==[0-9]+== [A-Z]/ && !open { open = 1; n++
+                if (n <= 6 && $0 !~ /lost in loss record/) print "in call " call }
+            open && n <= 6 { print }
+            /^==[0-9]+== $/ { open = 0 }
+            /^(valgrind:|PHP Fatal|Fatal error)/ { print }' "$err"
+        echo "memcheck reports: $(grep -acE '^==[0-9]+== (Invalid|Conditional|Use of|Syscall|Mismatched|Source and)' "$err") errors," \
+            "$(grep -ac 'definitely lost in loss record' "$err") definite leaks"
+        echo "the fuzz run under memcheck failed (exit $status); replay it with RRD_FUZZ_SEED=$seed"
+        rm -f "$err"
+        return 1
+    fi
+    rm -f "$err"
+}
+
 # host_run HOST MODULE: the multi-threaded host, 8 threads of 200 requests; a failed request,
 # a crash or a leak that the debug engine reports fails it.
 host_run() {
@@ -327,6 +364,7 @@ if [ "${RRD_SKIP_VALGRIND:-}" != 1 ]; then
     VALGRIND_OPTS="--leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
 --suppressions=$root/tests/valgrind.supp --num-callers=40 --trace-children-skip=*/sh,*/bash,*/rrdtool,*/rrdcached,*/php*" \
         run_suite memcheck "$(command -v php)" "$module" -m -- "${real_tests[@]}"
+    check "memcheck: fuzz run" fuzz_memcheck "$(command -v php)" "$module"
 fi
 
 if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then

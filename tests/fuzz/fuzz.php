@@ -4,16 +4,19 @@
 // generated arguments and in odd orders. Passes when nothing crashes, the engine reports no
 // leak (a debug engine prints its report at shutdown), and every call ends in its
 // documented result, a message or an exception.
-//   php -d extension=rrd.so tests/fuzz/fuzz.php [--seed N] [--seconds S] [--calls N]
+//   php -d extension=rrd.so tests/fuzz/fuzz.php [--seed N] [--seconds S] [--calls N] [--trace FILE]
+// --trace writes each call, numbered, to FILE before it runs: the call a memory checker
+// reports is then found in a replay with the same seed.
 
 if (!extension_loaded('rrd')) {
     fwrite(STDERR, "fuzz: the rrd module is not loaded\n");
     exit(2);
 }
-$options = getopt('', ['seed:', 'seconds:', 'calls:']);
+$options = getopt('', ['seed:', 'seconds:', 'calls:', 'trace:']);
 $seed = (int) ($options['seed'] ?? random_int(1, PHP_INT_MAX >> 32));
 $seconds = (float) ($options['seconds'] ?? 30);
 $max_calls = (int) ($options['calls'] ?? PHP_INT_MAX);
+$trace = isset($options['trace']) ? fopen($options['trace'], 'w') : null;
 mt_srand($seed);
 // The report goes to standard error: librrd itself writes images for the path "-" to
 // standard output.
@@ -66,22 +69,60 @@ $good = "$dir/good.rrd";
 class Text { function __toString(): string { return 'N:1'; } }
 class Opaque {}
 class Throwing { function __toString(): string { throw new RuntimeException('no text'); } }
-// Calls back into the module while a vector is being built.
+// Calls back into the module while a method converts its values (a value's __toString, or
+// the error handler for a conversion's warning): the object in use is constructed again
+// with another path (which releases the path it held), given other options, or fed more
+// descriptions, and other calls run meanwhile.
+function reenter(): void
+{
+    global $methods, $parents, $good, $reentered;
+    $target = Reentrant::$target;
+    if (mt_rand(0, 3) === 0 || !is_object($target)) {
+        rrd_error();
+        @rrd_update($good, ['N:1:1']);
+        return;
+    }
+    $base = $parents[get_class($target)] ?? get_class($target);
+    $reentered++;
+    try {
+        switch (mt_rand(0, 3)) {
+            case 0:
+            case 1:
+                $target->__construct(...arguments($methods[$base]['__construct'][0]));
+                break;
+            default:
+                match ($base) {
+                    'RRDGraph' => $target->setOptions(mt_rand(0, 1) ? structured() : values(1)),
+                    'RRDCreator' => mt_rand(0, 1) ? $target->addDataSource(text()) : $target->addArchive(text()),
+                    'RRDUpdater' => $target->__construct(pick($GLOBALS['paths'])),
+                };
+        }
+    } catch (Throwable $e) {
+        // Now and then the exception leaves the conversion too.
+        if (mt_rand(0, 3) === 0) {
+            throw $e;
+        }
+    }
+}
 class Reentrant {
     public static $target;
     function __toString(): string
     {
-        if (self::$target instanceof RRDGraph) {
-            self::$target->setOptions(['--width', 10]);
-        }
-        rrd_error();
-        @rrd_update($GLOBALS['good'], ['N:1:1']);
+        reenter();
         return 'DEF:v=' . $GLOBALS['good'] . ':value:AVERAGE';
     }
 }
-class SubGraph extends RRDGraph { public $extra = [1, 2]; function __construct() {} }
+// Subclasses whose constructors reach the parent's, so that their methods reach librrd;
+// SubGraph without arguments never does.
+class SubGraph extends RRDGraph {
+    public $extra = [1, 2];
+    function __construct(...$a) { if ($a) { parent::__construct(...$a); } }
+}
 class SubCreator extends RRDCreator { function __construct(...$a) { if ($a) { parent::__construct(...$a); } } }
-class SubUpdater extends RRDUpdater {}
+class SubUpdater extends RRDUpdater {
+    public $last;
+    function __construct(...$a) { $this->last = $a; parent::__construct(...$a); }
+}
 
 function pick(array $a) { return $a[mt_rand(0, count($a) - 1)]; }
 
@@ -113,7 +154,7 @@ function value(int $depth = 0)
         case 2: return pick([NAN, INF, -INF, 0.5, -0.0, 1e300]);
         case 3: return pick([true, false, null]);
         case 4: return $depth < 2 ? values($depth + 1) : [];
-        case 5: return pick([new Text, new Opaque, new Throwing, new Reentrant, new ArrayObject([1])]);
+        case 5: return pick([new Text, new Opaque, new Throwing, new Reentrant, new Reentrant, new ArrayObject([1])]);
         case 6: return pick($paths);
         case 7: return 'DEF:v=' . pick([$good, $good, str_replace(':', '\\:', pick($paths)), pick($paths)]) . ':value:AVERAGE';
         default: return text();
@@ -169,8 +210,12 @@ function raw_arguments(array $kinds): array
     global $paths;
     $args = [];
     foreach ($kinds as $kind) {
-        if (mt_rand(0, 9) === 0) {
-            $args[] = value();
+        $arg = mt_rand(0, 9) === 0 ? value() : null;
+        // No file name with "%": librrd 1.7.2 reads the message of a failed open, which
+        // holds the name, as a format (rrd_open's error path), so such a file that is not a
+        // database makes it read arguments it was never given.
+        if ($arg !== null) {
+            $args[] = $kind === 'path' && is_string($arg) ? strtr($arg, '%', '_') : $arg;
             continue;
         }
         $args[] = match ($kind) {
@@ -193,6 +238,16 @@ function raw_arguments(array $kinds): array
 // Options that look like what a script would pass.
 function structured(): array
 {
+    $options = structured_options();
+    // Now and then a value that calls back into the module when converted.
+    if (mt_rand(0, 5) === 0) {
+        $options[pick(['value', 'x', 0, 99])] = new Reentrant;
+    }
+    return $options;
+}
+
+function structured_options(): array
+{
     global $good, $dir;
     return pick([
         ['AVERAGE', '--start', 1700000000, '--end', 1700001200],
@@ -209,6 +264,51 @@ function structured(): array
         ["DEF:v=$dir/missing.rrd:value:AVERAGE", 'LINE1:v#ff0000'],
         ['--imgformat', pick(['PNG', 'SVG', 'PDF', 'EPS', 'bogus']), "DEF:v=$good:value:AVERAGE", 'AREA:v#00ff00'],
     ]);
+}
+
+// A call's arguments as one line, without running any script code.
+function describe($value, int $depth = 0): string
+{
+    if (is_array($value)) {
+        $parts = [];
+        foreach ($value as $k => $v) {
+            $parts[] = var_export($k, true) . ' => ' . ($depth < 3 ? describe($v, $depth + 1) : '...');
+        }
+        return '[' . implode(', ', $parts) . ']';
+    }
+    if (is_object($value)) {
+        return get_class($value);
+    }
+    if (is_string($value) && strlen($value) > 200) {
+        return var_export(substr($value, 0, 200), true) . '... (' . strlen($value) . ' bytes)';
+    }
+    return str_replace("\n", '\n', var_export($value, true));
+}
+
+// Databases whose archive step (step times the archive's steps per row) reaches 2^31
+// seconds are removed as soon as a call may have made one: librrd 1.7.2 then computes their
+// times truncated or past the 64-bit range, and its fetch (so every graph and export of
+// them) writes past the block it allocated for the rows, and create --source of them
+// divides by zero. The rrdtool program does the same with such a file.
+function drop_overflowing_databases(): void
+{
+    global $dir;
+    foreach (glob("$dir/{,.}*", GLOB_BRACE) ?: [] as $file) {
+        if (!is_file($file) || !is_readable($file) || @file_get_contents($file, false, null, 0, 4) !== "RRD\0") {
+            continue;
+        }
+        $info = @rrd_info($file);
+        if (!is_array($info)) {
+            continue;
+        }
+        for ($i = 0; isset($info["rra[$i].rows"]); $i++) {
+            $archive_step = (float) $info['step'] * $info["rra[$i].pdp_per_row"];
+            if ($archive_step >= 2 ** 31 || $archive_step * $info["rra[$i].rows"] > 2 ** 62) {
+                unlink($file);
+                break;
+            }
+        }
+    }
 }
 
 $expect = [
@@ -245,23 +345,39 @@ $parents = ['SubGraph' => 'RRDGraph', 'SubCreator' => 'RRDCreator', 'SubUpdater'
 
 function new_object(string $class)
 {
-    return match (mt_rand(0, 3)) {
-        0 => (new ReflectionClass($class))->newInstanceWithoutConstructor(),
-        default => (function () use ($class) {
-            global $methods, $parents;
-            $base = $parents[$class] ?? $class;
-            try {
-                return new $class(...arguments($methods[$base]['__construct'][0]));
-            } catch (Throwable $e) {
-                return (new ReflectionClass($class))->newInstanceWithoutConstructor();
-            }
-        })(),
-    };
+    global $methods, $parents, $good;
+    if (mt_rand(0, 5) === 0) {
+        return (new ReflectionClass($class))->newInstanceWithoutConstructor();
+    }
+    $base = $parents[$class] ?? $class;
+    try {
+        $object = new $class(...arguments($methods[$base]['__construct'][0]));
+    } catch (Throwable $e) {
+        if (mt_rand(0, 1)) {
+            return (new ReflectionClass($class))->newInstanceWithoutConstructor();
+        }
+        $object = new $class($good);
+    }
+    // Mostly ready for a run, so that its save or update reaches librrd.
+    try {
+        if (mt_rand(0, 4) && $base === 'RRDGraph') {
+            $object->setOptions(mt_rand(0, 3) ? structured() : values());
+        } elseif (mt_rand(0, 4) && $base === 'RRDCreator') {
+            $object->addDataSource(pick(['value:GAUGE:600:U:U', 'x:COUNTER:600:0:U', text()]));
+            $object->addArchive(pick(['AVERAGE:0.5:1:10', 'MAX:0.5:2:5', text()]));
+        }
+    } catch (Throwable $e) {
+    }
+    return $object;
 }
 
-$warnings = 0;
+$warnings = $reentered = 0;
 set_error_handler(function ($no, $text) use (&$warnings) {
     $warnings++;
+    // A warning raised inside a method (an array converted to text) runs script code there too.
+    if (mt_rand(0, 3) === 0) {
+        reenter();
+    }
     return true;
 });
 $allowed = [TypeError::class, ValueError::class, ArgumentCountError::class, Error::class, Exception::class,
@@ -293,7 +409,12 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
         $call = fn () => $name(...$args);
     }
     $calls++;
+    if ($trace) {
+        fwrite($trace, "$calls $name " . describe($args) . "\n");
+        fflush($trace);
+    }
     $began = microtime(true);
+    $r = null;
     try {
         ob_start();
         $r = $call();
@@ -322,11 +443,16 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
     if ($calls % 200 === 0) {
         fresh_database($good);
     }
+    if ($r === true
+            && in_array($name, ['rrd_create', 'rrd_restore', 'rrd_tune', 'RRDCreator::save', 'SubCreator::save'], true)) {
+        drop_overflowing_databases();
+    }
 }
 restore_error_handler();
 unset($objects);
 ksort($returned);
 report('calls that returned: ' . implode(', ', array_map(fn ($n, $c) => "$n $c", array_keys($returned), $returned)));
-report(sprintf('fuzz: seed %d, %d calls in %.1fs: %d returned false, %d exceptions, %d warnings, %d unexpected',
-    $seed, $calls, microtime(true) - $started, $false, $exceptions, $warnings, $unexpected));
+report(sprintf('fuzz: seed %d, %d calls in %.1fs: %d returned false, %d exceptions, %d warnings, '
+    . '%d re-entries of an object in use, %d unexpected',
+    $seed, $calls, microtime(true) - $started, $false, $exceptions, $warnings, $reentered, $unexpected));
 exit($unexpected === 0 ? 0 : 1);
