@@ -6,8 +6,18 @@ PHP_ARG_WITH([rrd],
   [AS_HELP_STRING([--with-rrd], [Include rrd support (librrd, found through pkg-config)])])
 
 if test "$PHP_RRD" != "no"; then
-  PKG_CHECK_MODULES([LIBRRD], [librrd >= 1.5], [],
-    [AC_MSG_ERROR([librrd was not found through pkg-config: install librrd's development files (Debian: librrd-dev)])])
+  dnl The oldest librrd accepted: Debian 12's 1.7.2, the oldest release the tests run against.
+  RRD_LIBRRD_MINIMUM=1.7.2
+  PKG_CHECK_MODULES([LIBRRD], [librrd], [],
+    [AC_MSG_ERROR([librrd was not found through pkg-config: install librrd's development files (Debian: librrd-dev), or point PKG_CONFIG_PATH at the lib/pkgconfig folder of a librrd built elsewhere])])
+  RRD_LIBRRD_VERSION=`$PKG_CONFIG --modversion librrd`
+  AC_MSG_CHECKING([for librrd $RRD_LIBRRD_MINIMUM or later])
+  if $PKG_CONFIG --atleast-version=$RRD_LIBRRD_MINIMUM librrd; then
+    AC_MSG_RESULT([$RRD_LIBRRD_VERSION])
+  else
+    AC_MSG_RESULT([no, $RRD_LIBRRD_VERSION])
+    AC_MSG_ERROR([librrd $RRD_LIBRRD_VERSION was found, but rrd needs librrd $RRD_LIBRRD_MINIMUM or later])
+  fi
 
   PHP_EVAL_INCLINE($LIBRRD_CFLAGS)
   PHP_EVAL_LIBLINE($LIBRRD_LIBS, RRD_SHARED_LIBADD)
@@ -15,11 +25,29 @@ if test "$PHP_RRD" != "no"; then
   old_LIBS=$LIBS
   LIBS="$LIBS $LIBRRD_LIBS"
   AC_CHECK_FUNC([rrd_lastupdate_r], [],
-    [AC_MSG_ERROR([the librrd found lacks rrd_lastupdate_r: librrd 1.5 or later is needed])])
+    [AC_MSG_ERROR([the librrd found lacks rrd_lastupdate_r: librrd $RRD_LIBRRD_MINIMUM or later is needed])])
   LIBS=$old_LIBS
 
   PHP_REQUIRE_CXX()
   PHP_CXX_COMPILE_STDCXX(17, mandatory, PHP_RRD_STDCXX)
+
+  dnl librrd 1.9 declares its commands' argument vectors const char **, earlier releases
+  dnl char **: asked of the header found, in C++, where the two do not convert.
+  AC_LANG_PUSH([C++])
+  old_CPPFLAGS=$CPPFLAGS
+  CPPFLAGS="$CPPFLAGS $LIBRRD_CFLAGS"
+  AC_MSG_CHECKING([whether librrd's commands take const char **])
+  AC_COMPILE_IFELSE([AC_LANG_PROGRAM([[#include <rrd.h>]],
+      [[int (*update)(int, const char **) = rrd_update; (void) update;]])],
+    [RRD_CONST_ARGV=yes], [RRD_CONST_ARGV=no])
+  if test "$RRD_CONST_ARGV" = no; then
+    AC_COMPILE_IFELSE([AC_LANG_PROGRAM([[#include <rrd.h>]],
+        [[int (*update)(int, char **) = rrd_update; (void) update;]])],
+      [], [AC_MSG_ERROR([rrd.h declares rrd_update neither with char ** nor with const char **])])
+  fi
+  AC_MSG_RESULT([$RRD_CONST_ARGV])
+  CPPFLAGS=$old_CPPFLAGS
+  AC_LANG_POP([C++])
   PHP_SUBST(RRD_SHARED_LIBADD)
   PHP_ADD_LIBRARY(stdc++, 1, RRD_SHARED_LIBADD)
 
@@ -51,6 +79,9 @@ if test "$PHP_RRD" != "no"; then
   dnl Hidden visibility keeps get_module the only exported symbol. The static cache lets the
   dnl thread-safe engine's globals be read without a call each time.
   RRD_CXXFLAGS="$PHP_RRD_STDCXX -Wall -Wextra -fvisibility=hidden -fvisibility-inlines-hidden -fno-exceptions -fno-rtti -DZEND_ENABLE_STATIC_TSRMLS_CACHE=1"
+  if test "$RRD_CONST_ARGV" = yes; then
+    RRD_CXXFLAGS="$RRD_CXXFLAGS -DHAVE_LIBRRD_CONST_ARGV"
+  fi
   PHP_NEW_EXTENSION(rrd, $RRD_SOURCES, $ext_shared, , $RRD_CXXFLAGS, cxx)
   if test "$ext_shared" = "yes"; then
     dnl get_module alone is exported, template instantiations of the C++ library included.

@@ -5,6 +5,7 @@
 #include "module/engine.h"
 #include "module/library_error.h"
 #include "module/library_lifetime.h"
+#include "module/graphing.h"
 
 // Generated from rrd.stub.php by build/gen_stub.php (scripts/arginfo.sh).
 #include "rrd_arginfo.h"
@@ -36,6 +37,7 @@ zend_result module_startup(int, int)
     ZEND_TSRMLS_CACHE_UPDATE();
 #endif
     library_keep_loaded();
+    graphing_startup();
     register_graph_class();
     register_creator_class();
     register_updater_class();
@@ -66,6 +68,8 @@ void module_info(zend_module_entry *)
     php_info_print_table_header(2, "rrd tool module", "enabled");
     php_info_print_table_row(2, "rrd tool module version", PHP_RRD_VERSION);
     php_info_print_table_row(2, "rrdtool library version", rrd_strversion());
+    php_info_print_table_row(2, "graphs of several threads",
+                             graphing_in_parallel() ? "in parallel" : "take turns");
     php_info_print_table_end();
 }
 

@@ -132,8 +132,9 @@ PHP_METHOD(RRDCreator, save)
     list_append(&arguments.value, &creator->data_sources);
     list_append(&arguments.value, &creator->archives);
 
-    auto outcome = arg_vector_call(caller::method, "create", path.c_str(), &arguments.value,
-                                   [](int argc, char **argv) { return rrd_create(argc, argv) == 0; });
+    auto outcome =
+        arg_vector_call(caller::method, "create", path.c_str(), &arguments.value,
+                        [](int argc, char **argv) { return rrd_create(argc, librrd_args(argv)) == 0; });
     if (object_outcome_reported(outcome, return_value)) {
         RETURN_TRUE;
     }

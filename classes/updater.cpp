@@ -115,8 +115,9 @@ PHP_METHOD(RRDUpdater, update)
     add_next_index_str(&arguments.value, smart_str_extract(&texts.template_text));
     add_next_index_str(&arguments.value, smart_str_extract(&texts.values_text));
 
-    auto outcome = arg_vector_call(caller::method, "update", path.c_str(), &arguments.value,
-                                   [](int argc, char **argv) { return rrd_update(argc, argv) == 0; });
+    auto outcome =
+        arg_vector_call(caller::method, "update", path.c_str(), &arguments.value,
+                        [](int argc, char **argv) { return rrd_update(argc, librrd_args(argv)) == 0; });
     if (object_outcome_reported(outcome, return_value)) {
         RETURN_TRUE;
     }

@@ -13,14 +13,14 @@
 
 namespace {
 
-using librrd_command = int (*)(int, char **);
+using librrd_command = int (*)(int, librrd_argv);
 
 // Runs one command over a vector; true when librrd succeeded. librrd reports some failures
 // by a status other than -1 (an errno from the daemon), or by its message alone.
 bool command_run(const char *word, const char *file, zval *options, librrd_command command)
 {
     return arg_vector_call(caller::function, word, file, options, [&](int argc, char **argv) {
-               return command(argc, argv) == 0;
+               return command(argc, librrd_args(argv)) == 0;
            }) == library_outcome::succeeded;
 }
 
@@ -83,7 +83,7 @@ bool restore_run(int argc, char **argv)
         rrd_set_error(const_cast<char *>("creating '%s': %s"), target, rrd_strerror(EEXIST));
         return false;
     }
-    const bool succeeded = rrd_restore(argc, argv) == 0 && !rrd_test_error();
+    const bool succeeded = rrd_restore(argc, librrd_args(argv)) == 0 && !rrd_test_error();
     if (!succeeded && !existed && lstat(target, &status) == 0 && S_ISREG(status.st_mode)) {
         unlink(target);
     }

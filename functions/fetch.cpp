@@ -47,8 +47,8 @@ PHP_FUNCTION(rrd_fetch)
     auto outcome = arg_vector_call(caller::function, "fetch", file, options, [&](int argc, char **argv) {
         char **names = nullptr;
         rrd_value_t *values = nullptr;
-        int result = rrd_fetch(argc, argv, &fetched.start, &fetched.end, &fetched.step, &fetched.count,
-                               &names, &values);
+        int result = rrd_fetch(argc, librrd_args(argv), &fetched.start, &fetched.end, &fetched.step,
+                               &fetched.count, &names, &values);
         if (result != -1) {
             fetched.adopt(names, values);
         }

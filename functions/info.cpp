@@ -74,7 +74,7 @@ PHP_FUNCTION(rrd_info)
     info_list_ptr list;
     {
         daemon_turn turn(daemon_configured());
-        list.reset(rrd_info(2, argv));
+        list.reset(rrd_info(2, librrd_args(argv)));
     }
     zend_string_release(name);
     efree(command);

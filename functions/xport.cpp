@@ -46,7 +46,7 @@ PHP_FUNCTION(rrd_xport)
         int rows = 0;
         char **legends = nullptr;
         rrd_value_t *values = nullptr;
-        int result = rrd_xport(argc, argv, &rows, &exported.start, &exported.end, &exported.step,
+        int result = rrd_xport(argc, librrd_args(argv), &rows, &exported.start, &exported.end, &exported.step,
                                &exported.count, &legends, &values);
         if (result != -1) {
             exported.adopt(legends, values);

@@ -10,9 +10,10 @@ bool daemon_configured();
 // true: a call that takes its turn needlessly only waits.
 bool daemon_may_be_used(int argc, char **argv);
 
-// librrd 1.7 keeps one daemon connection for the whole process and uses it without a lock
-// of its own: two threads on two daemons send each other's updates to the wrong one and
-// crash in it. Calls that may talk to a daemon take turns; the others run as they come.
+// librrd (1.7.2, and still 1.8.0 and 1.9.0) keeps one daemon connection for the whole
+// process and uses it without a lock of its own: two threads on two daemons send each
+// other's updates to the wrong one and crash in it. Calls that may talk to a daemon take
+// turns; the others run as they come.
 class daemon_turn {
   public:
     explicit daemon_turn(bool take);

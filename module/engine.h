@@ -21,4 +21,4 @@ extern "C" {
 
 #include "php_rrd.h"
 
-#include <rrd.h>
+#include "module/librrd_api.h"

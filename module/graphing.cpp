@@ -30,16 +30,32 @@ void fonts_ready()
     pthread_once(&once, fonts_load);
 }
 
-// librrd 1.7 draws with state that every thread shares (pango's font map and its caches):
-// two graphs at once in one process crash in it. Graphs take turns; every other librrd
-// call runs unlocked.
+// librrd before 1.8 draws with state that every thread shares (pango's font map and its
+// caches): two graphs at once in one process crash in it, so there graphs take turns.
+// librrd 1.8.0 gives each thread a font map of its own, and graphs run in parallel. Every
+// other librrd call runs unlocked. Decided once, at start-up, before any request runs.
+bool graphs_take_turns = true;
 pthread_mutex_t graph_lock = PTHREAD_MUTEX_INITIALIZER;
 
-struct graph_turn {
-    graph_turn() { pthread_mutex_lock(&graph_lock); }
-    ~graph_turn() { pthread_mutex_unlock(&graph_lock); }
+class graph_turn {
+  public:
+    graph_turn() : locked(graphs_take_turns)
+    {
+        if (locked) {
+            pthread_mutex_lock(&graph_lock);
+        }
+    }
+    ~graph_turn()
+    {
+        if (locked) {
+            pthread_mutex_unlock(&graph_lock);
+        }
+    }
     graph_turn(const graph_turn &) = delete;
     graph_turn &operator=(const graph_turn &) = delete;
+
+  private:
+    const bool locked;
 };
 
 } // namespace
@@ -69,6 +85,16 @@ bool image_made(const char *path, const rrd_info_t *list)
 
 } // namespace
 
+void graphing_startup()
+{
+    graphs_take_turns = !librrd_loaded_at_least(1, 8);
+}
+
+bool graphing_in_parallel()
+{
+    return !graphs_take_turns;
+}
+
 bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, int *width, int *height)
 {
     fonts_ready();
@@ -78,7 +104,7 @@ bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, 
     int status;
     {
         graph_turn turn;
-        status = rrd_graph(argc, argv, &list, width, height, nullptr, &ymin, &ymax);
+        status = rrd_graph(argc, librrd_args(argv), &list, width, height, nullptr, &ymin, &ymax);
     }
     if (status == -1) {
         return false; // what a failing call leaves in the list is not ours to release
@@ -96,7 +122,7 @@ bool library_graph_v(int argc, char **argv, const char *path, info_list_ptr &lis
     fonts_ready();
     {
         graph_turn turn;
-        list.reset(rrd_graph_v(argc, argv));
+        list.reset(rrd_graph_v(argc, librrd_args(argv)));
     }
     return list && image_made(path, list.get());
 }

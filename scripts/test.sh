@@ -189,6 +189,131 @@ daemons_run() {
     return $status
 }
 
+# copy_sources DIR: the module's sources into DIR, for a build of its own (the checkout's
+# subfolders also hold the main build's objects).
+copy_sources() {
+    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
+        -exec cp --parents {} "$1/" \;)
+}
+
+# configure_refuses_old: configure, given a librrd that calls itself 1.6.0, stops and says
+# which release it found and which it needs.
+configure_refuses_old() {
+    local dir="$root/.build/old-librrd" out status
+    rm -rf "$dir"
+    mkdir -p "$dir/pkgconfig"
+    copy_sources "$dir"
+    sed 's/^Version:.*/Version: 1.6.0/' "$(pkg-config --variable=pcfiledir librrd)/librrd.pc" >"$dir/pkgconfig/librrd.pc"
+    out=$(cd "$dir" && phpize >/dev/null 2>&1 && PKG_CONFIG_PATH="$dir/pkgconfig" ./configure 2>&1)
+    status=$?
+    rm -rf "$dir"
+    [ $status -ne 0 ] && grep -q 'librrd 1.6.0 was found, but rrd needs librrd 1.7.2 or later' <<<"$out"
+}
+
+# loaded_librrd MODULE: the version of the librrd that the module loads, and its decision
+# on graphs ("take turns" or "in parallel").
+loaded_librrd() {
+    php -n -d extension="$1" -r 'ob_start(); phpinfo(INFO_MODULES); $info = ob_get_clean();
+        preg_match("/^graphs of several threads => (.*)$/m", $info, $m); echo rrd_version(), " ", $m[1] ?? "?";'
+}
+
+# daemon_race PROGRAM: two rrdcached (the first on PATH), each confined to a folder of its
+# own, and PROGRAM's threads updating through both; prints what came of it.
+daemon_race() {
+    local program=$1 work a b status
+    work=$(mktemp -d)
+    mkdir "$work/a" "$work/b"
+    rrdcached -g -l "unix:$work/a.sock" -b "$work/a" -B -p "$work/a.pid" -w 3600 -z 1 >"$work/a.log" 2>&1 &
+    a=$!
+    rrdcached -g -l "unix:$work/b.sock" -b "$work/b" -B -p "$work/b.pid" -w 3600 -z 1 >"$work/b.log" 2>&1 &
+    b=$!
+    for _ in $(seq 100); do
+        [ -S "$work/a.sock" ] && [ -S "$work/b.sock" ] && break
+        sleep 0.1
+    done
+    timeout -s KILL 120 "$program" "$work/a" "unix:$work/a.sock" "$work/b" "unix:$work/b.sock" 8 200 \
+        >"$work/race.log" 2>"$work/race.err"
+    status=$?
+    kill "$a" "$b" 2>/dev/null
+    wait "$a" "$b" 2>/dev/null
+    echo "$(grep -h 'daemon race' "$work/race.log" || echo "ended by signal $((status - 128))")$(head -n 1 "$work/race.err" | sed 's/^/; first: /')"
+    rm -rf "$work"
+}
+
+# release_leg VERSION: librrd VERSION built once from its source archive (scripts/librrd-release.sh),
+# the module and the stand-in built against it, and the whole suite run with that librrd
+# loaded and its rrdtool and rrdcached first on PATH. Without valgrind: the main leg has it.
+release_leg() {
+    local version=$1 prefix dir race status
+    log "librrd $version"
+    if ! prefix=$("$root/scripts/librrd-release.sh" "$version"); then
+        check "librrd $version: build the release" false
+        return
+    fi
+    dir="$root/.build/librrd-$version"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    copy_sources "$dir"
+    # The tests too: the stand-in they preload sits beside them, built for this release;
+    # and what some of them read beside the sources (the manual, the stubs).
+    cp -r "$root/tests" "$root/docs" "$root/stubs" "$dir/"
+    (cd "$root" && find rrd.stub.php classes -name '*.stub.php' -exec cp --parents {} "$dir/" \;)
+    find "$dir/tests" \( -name '*.so' -o -name '*.diff' -o -name '*.out' -o -name '*.exp' -o -name '*.log' -o -name '*.mem' \) -delete
+    local -x PKG_CONFIG_PATH="$prefix/lib/pkgconfig" LD_LIBRARY_PATH="$prefix/lib" PATH="$prefix/bin:$PATH"
+    check "librrd $version: build with phpize, configure, make, no warnings" build_module "$dir" phpize php-config
+    # The librrd the loader finds, and what the module decided from it: configure recorded
+    # the release's folder in the module (its runpath); LD_LIBRARY_PATH comes before it.
+    check "librrd $version: the module loads librrd $version, and graphs run in parallel" \
+        [ "$(env -u LD_LIBRARY_PATH sh -c "$(declare -f loaded_librrd); loaded_librrd '$dir/modules/rrd.so'")" = "$version in parallel" ]
+    check "librrd $version: the module with the system's librrd $system_librrd first on LD_LIBRARY_PATH: graphs take turns" \
+        [ "$(LD_LIBRARY_PATH="$(PKG_CONFIG_PATH= pkg-config --variable=libdir librrd)" loaded_librrd "$dir/modules/rrd.so")" = "$system_librrd take turns" ]
+    check "librrd $version: build the stand-in" make -s -C "$dir/tests/standin"
+    frame_checks "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so"
+    run_suite "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so" -- "$dir/tests"
+    # librrd alone, no module, no lock: where the module lets graphs run in parallel,
+    # this release must draw from several threads at once without failing.
+    local parallel
+    parallel=$(php -n -d extension="$dir/modules/rrd.so" -r 'phpinfo(INFO_MODULES);' | grep -c '^graphs of several threads => in parallel$')
+    race=$(mktemp -d)
+    if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/graph_race" "$root/tests/threads/graph_race.cpp" \
+        $(pkg-config --cflags --libs librrd) -lpthread; then
+        # Bounded: a release that still shares its font state may deadlock in it.
+        timeout -s KILL 300 "$dir/graph_race" "$race" 8 50 >"$race/race.log" 2>&1
+        status=$?
+        echo "librrd $version graphs in 8 threads without a lock: $(grep -h 'graph race' "$race/race.log" || echo "ended by signal $((status - 128))")"
+        if [ "$parallel" -eq 1 ]; then
+            check "librrd $version: graphs in parallel, and librrd draws in 8 threads without a lock" [ "$status" -eq 0 ]
+        fi
+    else
+        check "librrd $version: build the graph race" false
+    fi
+    # librrd alone, no module: threads updating through two daemons at once. librrd keeps
+    # one daemon connection per process; where updates reach the wrong daemon, calls that
+    # may talk to a daemon must still take turns on this release.
+    if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/daemon_race" "$root/tests/threads/daemon_race.cpp" \
+        $(pkg-config --cflags --libs librrd) -lpthread; then
+        echo "librrd $version updates in 8 threads through two daemons without a lock: $(daemon_race "$dir/daemon_race")"
+    else
+        check "librrd $version: build the daemon race" false
+    fi
+    # The module's graphs, unlocked on this release, in the threads of the thread-safe engine.
+    if [ "${RRD_SKIP_ZTS:-}" != 1 ] && zts=$("$root/scripts/zts-php.sh"); then
+        mkdir -p "$dir/zts"
+        copy_sources "$dir/zts"
+        check "librrd $version: zts: build against the debug ZTS engine, no warnings" \
+            build_module "$dir/zts" "$zts/bin/phpize" "$zts/bin/php-config"
+        if g++ -std=c++17 -O1 -g -Wall -Wextra $("$zts/bin/php-config" --includes) -o "$dir/host" \
+            "$root/tests/threads/host.cpp" -L"$zts/lib/php" -Wl,-rpath,"$zts/lib/php" -lphp -lpthread; then
+            check "librrd $version: zts: 8 threads of requests" host_run "$dir/host" "$dir/zts/modules/rrd.so"
+            check "librrd $version: zts: 8 threads of requests through two daemons" \
+                daemons_run "$dir/host" "$dir/zts/modules/rrd.so"
+        else
+            check "librrd $version: zts: build the host" false
+        fi
+    fi
+    rm -rf "$race"
+}
+
 # php-parser for gen_stub.php, php-pear for the PECL package, strace for the fill threads' test.
 need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear strace || exit 1
 
@@ -204,6 +329,8 @@ check "tests that run rrdtool or rrdcached skip without them" sh -c "cd '$root' 
 log "building the module (Debian's PHP 8.2)"
 check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config
 module="$root/modules/rrd.so"
+
+check "configure refuses librrd 1.6.0, naming the oldest release accepted" configure_refuses_old
 
 log "building the recording stand-in for librrd"
 check "build the stand-in" make -s -C "$root/tests/standin"
@@ -247,9 +374,7 @@ if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
         zts_dir="$root/.build/zts"
         rm -rf "$zts_dir"
         mkdir -p "$zts_dir"
-        # Sources only: the subfolders also hold the other build's objects.
-        (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
-            -exec cp --parents {} "$zts_dir/" \;)
+        copy_sources "$zts_dir"
         check "zts: build against the debug ZTS engine, no warnings" \
             build_module "$zts_dir" "$prefix/bin/phpize" "$prefix/bin/php-config"
         frame_checks zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
@@ -259,6 +384,13 @@ if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
     else
         check "zts: build the debug ZTS engine" false
     fi
+fi
+
+if [ "${RRD_SKIP_RELEASES:-}" != 1 ]; then
+    system_librrd=$(pkg-config --modversion librrd)
+    for version in 1.8.0 1.9.0; do
+        release_leg "$version"
+    done
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"

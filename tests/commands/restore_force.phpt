@@ -33,6 +33,9 @@ $target = "' . "$dir/target.rrd" . '";
 touch($target, 1600000000);
 clearstatcache();
 $before = md5_file($target);
+// The bytes alone may not tell: a restored copy can match the original byte for byte. A
+// file librrd wrote anew also has a new modification time.
+touch($target, 1600000000);
 $options = ["none" => [], "none-after-dashes" => ["--", "-f"]][$option] ?? [$option];
 $result = rrd_restore("' . "$dir/db.xml" . '", $target, $options);
 clearstatcache();

@@ -14,7 +14,9 @@ foreach (['rrdtool'] as $program) {
 <?php
 require __DIR__ . '/../fixtures.inc';
 // Not test_dir(): its removal at shutdown would be refused once open_basedir is tightened.
-$base = sys_get_temp_dir() . '/rrd-test-option-paths-' . getmypid();
+// Named after this checkout, so that --CLEAN-- finds it and runs from other checkouts on
+// the same machine keep theirs.
+$base = sys_get_temp_dir() . '/rrd-test-option-paths-' . md5(__DIR__);
 remove_tree($base);
 $in = "$base/in";
 $out = "$base/out";
@@ -116,9 +118,7 @@ foreach (['without open_basedir' => null, 'with open_basedir' => $in] as $label 
 --CLEAN--
 <?php
 require __DIR__ . '/../fixtures.inc';
-foreach (glob(sys_get_temp_dir() . '/rrd-test-option-paths-*') as $dir) {
-    remove_tree($dir);
-}
+remove_tree(sys_get_temp_dir() . '/rrd-test-option-paths-' . md5(__DIR__));
 ?>
 --EXPECTF--
 -- librrd takes the path for the file

@@ -38,6 +38,11 @@
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
+// The commands' argument vector as the release's rrd.h declares it (const char ** from
+// librrd 1.9 on, char ** before), so the stand-in builds against either.
+template <typename Result, typename Argv> Argv argv_of(Result (*)(int, Argv));
+using librrd_argv = decltype(argv_of(&rrd_update));
+
 namespace {
 
 void *real_library()
@@ -111,7 +116,7 @@ void record(const char *function, const std::vector<std::string> &arguments)
     errno = saved;
 }
 
-void record_vector(const char *function, int argc, char **argv)
+void record_vector(const char *function, int argc, librrd_argv argv)
 {
     std::vector<std::string> arguments;
     arguments.push_back("argc=" + std::to_string(argc));
@@ -320,9 +325,9 @@ rrd_info_t *info_nodes(const scripted &s)
     return first;
 }
 
-using vector_command = int (*)(int, char **);
+using vector_command = int (*)(int, librrd_argv);
 
-int run_vector_command(const char *name, int argc, char **argv)
+int run_vector_command(const char *name, int argc, librrd_argv argv)
 {
     record_vector(name, argc, argv);
     scripted s = script(name);
@@ -332,9 +337,9 @@ int run_vector_command(const char *name, int argc, char **argv)
     return static_cast<int>(result_integer(s));
 }
 
-using info_command = rrd_info_t *(*)(int, char **);
+using info_command = rrd_info_t *(*)(int, librrd_argv);
 
-rrd_info_t *run_info_command(const char *name, int argc, char **argv)
+rrd_info_t *run_info_command(const char *name, int argc, librrd_argv argv)
 {
     record_vector(name, argc, argv);
     scripted s = script(name);
@@ -346,24 +351,24 @@ rrd_info_t *run_info_command(const char *name, int argc, char **argv)
 
 } // namespace
 
-EXPORT int rrd_create(int argc, char **argv)
+EXPORT int rrd_create(int argc, librrd_argv argv)
 {
     return run_vector_command("rrd_create", argc, argv);
 }
-EXPORT int rrd_update(int argc, char **argv)
+EXPORT int rrd_update(int argc, librrd_argv argv)
 {
     return run_vector_command("rrd_update", argc, argv);
 }
-EXPORT int rrd_tune(int argc, char **argv)
+EXPORT int rrd_tune(int argc, librrd_argv argv)
 {
     return run_vector_command("rrd_tune", argc, argv);
 }
-EXPORT int rrd_restore(int argc, char **argv)
+EXPORT int rrd_restore(int argc, librrd_argv argv)
 {
     return run_vector_command("rrd_restore", argc, argv);
 }
 
-EXPORT int rrd_fetch(int argc, char **argv, time_t *start, time_t *end, unsigned long *step,
+EXPORT int rrd_fetch(int argc, librrd_argv argv, time_t *start, time_t *end, unsigned long *step,
                      unsigned long *ds_cnt, char ***ds_namv, rrd_value_t **data)
 {
     record_vector("rrd_fetch", argc, argv);
@@ -381,7 +386,7 @@ EXPORT int rrd_fetch(int argc, char **argv, time_t *start, time_t *end, unsigned
     return static_cast<int>(result_integer(s));
 }
 
-EXPORT int rrd_xport(int argc, char **argv, int *xsize, time_t *start, time_t *end, unsigned long *step,
+EXPORT int rrd_xport(int argc, librrd_argv argv, int *xsize, time_t *start, time_t *end, unsigned long *step,
                      unsigned long *col_cnt, char ***legend_v, rrd_value_t **data)
 {
     record_vector("rrd_xport", argc, argv);
@@ -401,7 +406,7 @@ EXPORT int rrd_xport(int argc, char **argv, int *xsize, time_t *start, time_t *e
     return static_cast<int>(result_integer(s));
 }
 
-EXPORT int rrd_graph(int argc, char **argv, char ***prdata, int *xsize, int *ysize, FILE *stream,
+EXPORT int rrd_graph(int argc, librrd_argv argv, char ***prdata, int *xsize, int *ysize, FILE *stream,
                      double *ymin, double *ymax)
 {
     record_vector("rrd_graph", argc, argv);
@@ -421,11 +426,11 @@ EXPORT int rrd_graph(int argc, char **argv, char ***prdata, int *xsize, int *ysi
     return static_cast<int>(result_integer(s));
 }
 
-EXPORT rrd_info_t *rrd_graph_v(int argc, char **argv)
+EXPORT rrd_info_t *rrd_graph_v(int argc, librrd_argv argv)
 {
     return run_info_command("rrd_graph_v", argc, argv);
 }
-EXPORT rrd_info_t *rrd_info(int argc, char **argv)
+EXPORT rrd_info_t *rrd_info(int argc, librrd_argv argv)
 {
     return run_info_command("rrd_info", argc, argv);
 }

@@ -16,6 +16,11 @@
 
 namespace {
 
+// The commands' argument vector as this release's rrd.h declares it (const char ** from
+// librrd 1.9 on, char ** before).
+template <typename Result, typename Argv> Argv argv_of(Result (*)(int, Argv));
+using librrd_argv = decltype(argv_of(&rrd_update));
+
 const char *dir;
 int graphs;
 bool locked;
@@ -40,7 +45,7 @@ void *draw(void *argument)
         if (locked) {
             pthread_mutex_lock(&lock);
         }
-        rrd_info_t *info = rrd_graph_v(static_cast<int>(argv.size()), argv.data());
+        rrd_info_t *info = rrd_graph_v(static_cast<int>(argv.size()), const_cast<librrd_argv>(argv.data()));
         if (locked) {
             pthread_mutex_unlock(&lock);
         }
@@ -78,7 +83,7 @@ int main(int argc, char **argv)
                             "300",
                             "DS:v:GAUGE:600:U:U",
                             "RRA:AVERAGE:0.5:1:10"};
-    rrd_create(8, const_cast<char **>(create));
+    rrd_create(8, const_cast<librrd_argv>(create));
     std::vector<pthread_t> workers(threads);
     for (int t = 0; t < threads; ++t) {
         pthread_create(&workers[t], nullptr, draw, reinterpret_cast<void *>(static_cast<intptr_t>(t)));

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Builds one librrd release (the library, rrdtool and rrdcached) from its source archive,
+# outside the checkout, and prints its prefix. A finished build is reused.
+#   scripts/librrd-release.sh VERSION      (1.8.0 or 1.9.0)
+#   LIBRRD_ARCHIVES  folder of the archives (default /work/shared/vendor)
+#   LIBRRD_PREFIX    install prefix (default /opt/librrd-VERSION)
+#   LIBRRD_SRC       where the archive is unpacked and built (default /var/cache/librrd-src)
+set -euo pipefail
+
+version=${1:?usage: librrd-release.sh VERSION}
+case $version in
+*[!0-9.]* | '') echo "librrd-release: not a release number: $version" >&2; exit 2 ;;
+esac
+archives=${LIBRRD_ARCHIVES:-/work/shared/vendor}
+prefix=${LIBRRD_PREFIX:-/opt/librrd-$version}
+src=${LIBRRD_SRC:-/var/cache/librrd-src}
+stamp="$prefix/.rrd-librrd-build-complete"
+
+if [ -f "$stamp" ] && [ -f "$prefix/lib/pkgconfig/librrd.pc" ] && [ -x "$prefix/bin/rrdtool" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+log() { echo "librrd-release: [$(date +%T)] $*" >&2; }
+
+archive="$archives/rrdtool-$version.tar.gz"
+[ -f "$archive" ] || { log "no archive $archive"; exit 1; }
+
+export DEBIAN_FRONTEND=noninteractive
+need=(build-essential autoconf automake libtool gettext autopoint pkg-config
+    libpango1.0-dev libxml2-dev libglib2.0-dev libpng-dev groff-base)
+missing=()
+for p in "${need[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    log "installing ${missing[*]}"
+    # Other builds may hold the package lock for a while: wait for it.
+    apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
+    apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}" >&2
+fi
+
+# A fresh tree each time a build did not finish: a half-built one proves nothing.
+mkdir -p "$src"
+dir="$src/rrdtool-$version"
+rm -rf "$dir"
+tar -xzf "$archive" -C "$src"
+[ -d "$dir" ] || { log "$archive did not unpack into $dir"; exit 1; }
+cd "$dir"
+
+build_log="$src/build-$version.log"
+: >"$build_log"
+step() {
+    "$@" >>"$build_log" 2>&1 || { tail -n 60 "$build_log" >&2; log "failed: $*"; exit 1; }
+}
+# 1.9.0 ships no configure, and 1.8.0's calls itself 1.7.2: generate it from the sources.
+log "bootstrapping rrdtool $version (log: $build_log)"
+step ./bootstrap
+step ./configure --prefix="$prefix" --disable-perl --disable-python --disable-ruby --disable-lua \
+    --disable-tcl --disable-docs --disable-examples
+log "building with $(nproc) jobs"
+step make -j"$(nproc)"
+step make install
+# The release that was built, as its pkg-config file says.
+built=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --modversion librrd)
+[ "$built" = "$version" ] || { log "the build calls itself librrd $built, not $version"; exit 1; }
+touch "$stamp"
+echo "$prefix"
