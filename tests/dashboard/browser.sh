@@ -29,10 +29,12 @@ PORT=$port RRD_MODULE=$module DASHBOARD_DATA=$work/data DASHBOARD_FOLLOW=0 \
     bash "$root/scripts/dashboard.sh" >"$out/dashboard.log" 2>&1 &
 dashboard=$!
 set +m
-# stop_dashboard: SIGINT, as Ctrl-C sends, then ten seconds at most for the command to end.
+# stop_dashboard: SIGTERM, then ten seconds at most for the command to end. (Not SIGINT,
+# as Ctrl-C sends: a test command started in the background has SIGINT ignored, and a
+# shell cannot trap a signal it was started with ignored. The command treats both alike.)
 stop_dashboard() {
     local state
-    kill -INT "$dashboard" 2>/dev/null || return 0
+    kill -TERM "$dashboard" 2>/dev/null || return 0
     for _ in $(seq 100); do
         state=$(ps -o stat= -p "$dashboard")
         [ -z "$state" ] || [[ $state == Z* ]] && break
