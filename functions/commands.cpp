@@ -10,7 +10,6 @@
 #include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
-#include "module/xml_isolation.h"
 
 namespace {
 
@@ -84,11 +83,7 @@ bool restore_run(int argc, char **argv)
         rrd_set_error(const_cast<char *>("creating '%s': %s"), target, rrd_strerror(EEXIST));
         return false;
     }
-    bool succeeded;
-    {
-        xml_isolation isolated;
-        succeeded = rrd_restore(argc, librrd_args(argv)) == 0 && !rrd_test_error();
-    }
+    const bool succeeded = rrd_restore(argc, librrd_args(argv)) == 0 && !rrd_test_error();
     if (!succeeded && !existed && lstat(target, &status) == 0 && S_ISREG(status.st_mode)) {
         unlink(target);
     }
