@@ -70,16 +70,28 @@ frame_checks() { # frame_checks LABEL PHP MODULE
         sh -c "[ \"\$(nm -D --defined-only '$module' | awk '{print \$3}')\" = get_module ]"
 }
 
+# The fuzz runs' seed: fixed, so that the test command gives the same answer on every
+# run (a run is also bounded in calls, so a faster machine does not go further).
+# RRD_FUZZ_SEED=N replays or explores another; RRD_FUZZ_SEED=random draws one.
+fuzz_seed() {
+    case "${RRD_FUZZ_SEED:-11}" in
+    random) echo $(( $(date +%s) % 100000 )) ;;
+    *) echo "${RRD_FUZZ_SEED:-11}" ;;
+    esac
+}
+
 # fuzz_run PHP MODULE: the seeded, bounded fuzz run; a crash, an unexpected result or a
-# leak that the debug engine reports fails it. RRD_FUZZ_SEED replays a run.
+# leak that the debug engine reports fails it.
 fuzz_run() {
-    local php=$1 module=$2 seed=${RRD_FUZZ_SEED:-$(( $(date +%s) % 100000 ))} err status work
+    local php=$1 module=$2 seed err status work
+    seed=$(fuzz_seed)
     err=$(mktemp)
     # In a folder of its own: generated relative paths name files there.
     work=$(mktemp -d)
     # A call that hangs would outlast the run's own bound: two minutes at most in all.
     (cd "$work" && timeout -s KILL 120 "$php" -n -d display_errors=stderr -d extension="$module" \
-        "$root/tests/fuzz/fuzz.php" --seed "$seed" --seconds "${RRD_FUZZ_SECONDS:-90}" >/dev/null 2>"$err")
+        "$root/tests/fuzz/fuzz.php" --seed "$seed" --seconds "${RRD_FUZZ_SECONDS:-90}" \
+        --calls "${RRD_FUZZ_CALLS:-150000}" >/dev/null 2>"$err")
     status=$?
     rm -rf "$work"
     grep -E '^(fuzz|calls|unexpected)' "$err"
@@ -95,9 +107,10 @@ fuzz_run() {
 # fuzz_memcheck PHP MODULE: the same fuzz run, shorter, under valgrind memcheck with the
 # engine's allocator off, so that what does not crash shows too: any invalid read or write,
 # use of uninitialised memory or definite leak fails it. Each call is traced into the same
-# stream, so each report comes with the call it happened in. RRD_FUZZ_SEED replays it.
+# stream, so each report comes with the call it happened in.
 fuzz_memcheck() {
-    local php=$1 module=$2 seed=${RRD_FUZZ_SEED:-$(( $(date +%s) % 100000 ))} err status work
+    local php=$1 module=$2 seed err status work
+    seed=$(fuzz_seed)
     local seconds=${RRD_FUZZ_MEMCHECK_SECONDS:-60}
     err=$(mktemp)
     work=$(mktemp -d)
@@ -108,7 +121,7 @@ fuzz_memcheck() {
         --errors-for-leak-kinds=definite --num-callers=40 --suppressions="$root/tests/valgrind.supp" \
         --suppressions="$root/tests/fuzz/valgrind.supp" \
         "$php" -n -d pcre.jit=0 -d display_errors=stderr -d extension="$module" "$root/tests/fuzz/fuzz.php" \
-        --seed "$seed" --seconds "$seconds" --trace php://stderr >/dev/null 2>"$err")
+        --seed "$seed" --seconds "$seconds" --calls "${RRD_FUZZ_MEMCHECK_CALLS:-8000}" --trace php://stderr >/dev/null 2>"$err")
     status=$?
     rm -rf "$work"
     grep -aE '^(fuzz|unexpected)' "$err"
