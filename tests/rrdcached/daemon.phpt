@@ -77,6 +77,8 @@ foreach ($failures as $label => $call) {
     ob_end_clean();
     echo "$label: ", is_array($r) ? 'array' : var_export($r, true), ', ', str_replace($dir, 'DIR', (string) rrd_error()), "\n";
 }
+// librrd (1.7.2 to 1.9.0) creates the file itself when the daemon cannot be reached.
+echo 'created locally: ', var_export(file_exists("$dir/base/new.rrd"), true), "\n";
 putenv("RRDCACHED_ADDRESS=$address");
 foreach (['rrd_info', 'rrd_last', 'rrd_lastupdate'] as $f) {
     $r = $f($db);
@@ -120,6 +122,7 @@ fetch: false, Unable to connect to rrdcached: No such file or directory
 create: true, 
 graph: false, Unable to connect to rrdcached: No such file or directory
 xport: false, Unable to connect to rrdcached: No such file or directory
+created locally: true
 rrd_info: array, Unable to connect to rrdcached: No such file or directory
 rrd_last: false, Unable to connect to rrdcached: No such file or directory
 rrd_lastupdate: false, Unable to connect to rrdcached: No such file or directory
