@@ -40,6 +40,20 @@ foreach ($cases as $label => $call) {
         $lines = [];
     }
 }
+// Small results in a request whose mapped memory has reached its limit: the room left in
+// it is what they take.
+$small = [
+    'rrd_fetch, 11 rows' => "count(rrd_fetch('$dir/rows.rrd', ['AVERAGE', '--start', 999999990, '--end', 1000000000])['data']['a'])",
+    'rrd_xport, 11 rows' => "count(rrd_xport(['--start', 999999990, '--end', 1000000000, '--step', 1, 'DEF:a=$dir/rows.rrd:a:AVERAGE', 'XPORT:a'])['data'][0]['data'])",
+    'rrd_info, 1 archive' => "count(rrd_info('$dir/rows.rrd'))",
+];
+foreach ($small as $label => $call) {
+    $code = "\$held = str_repeat('x', 1800000); \$real = memory_get_usage(true); \$built = $call;"
+        . ' echo "built: $built; mapped memory at the limit: ", $real === 4 << 20 ? "yes" : "no", "\n";';
+    exec(php_with_module() . " -d memory_limit=4M -d display_errors=1 -r " . escapeshellarg($code) . ' 2>&1', $lines, $status);
+    echo "$label beside 1.8 MB held at 4M: exit $status: ", implode(' / ', array_filter($lines)), "\n";
+    $lines = [];
+}
 ?>
 --EXPECTF--
 rrd_info, 3,000 archives at 2M: exit 255: Fatal error: Allowed memory size of 2097152 bytes exhausted (tried to allocate %d bytes) in Command line code on line 1 / shutdown ran, memory within the limit
@@ -58,3 +72,6 @@ rrd_xport, 2,500 legends at 2M: exit 255: Fatal error: Allowed memory size of 20
 rrd_xport, 2,500 legends at 64M: exit 0: built: 2500 / shutdown ran, memory within the limit
 rrd_fetch, 100,000 rows at 2M: exit 255: Fatal error: Allowed memory size of 2097152 bytes exhausted (tried to allocate %d bytes) in Command line code on line 1 / shutdown ran, memory within the limit
 rrd_fetch, 100,000 rows at 64M: exit 0: built: 100001 / shutdown ran, memory within the limit
+rrd_fetch, 11 rows beside 1.8 MB held at 4M: exit 0: built: 11; mapped memory at the limit: yes
+rrd_xport, 11 rows beside 1.8 MB held at 4M: exit 0: built: 10; mapped memory at the limit: yes
+rrd_info, 1 archive beside 1.8 MB held at 4M: exit 0: built: %d; mapped memory at the limit: yes
