@@ -8,8 +8,25 @@
 
 namespace {
 
+// The result: four entries, and under "data" one array per named source.
+void fetch_weigh(const series_result &fetched, const series_frame &frame)
+{
+    result_weight weight;
+    weight.array(4, array_layout::hashed).keys("start", "end", "step", "data");
+    if (fetched.values.values != nullptr && fetched.labels.list != nullptr && fetched.count != 0) {
+        weight.array(fetched.count, array_layout::hashed);
+        series_arrays_weigh(weight, frame, fetched.count);
+        for (size_t source = 0; source < fetched.count; ++source) {
+            weight.text(fetched.labels.list[source]);
+        }
+    }
+    weight.reserve();
+}
+
 void fetch_to_array(series_result &fetched, zval *return_value)
 {
+    const series_frame frame = series_frame_of(fetched.start, fetched.end, fetched.step);
+    fetch_weigh(fetched, frame);
     array_init_size(return_value, 4);
     add_assoc_long_ex(return_value, "start", sizeof("start") - 1, static_cast<zend_long>(fetched.start));
     add_assoc_long_ex(return_value, "end", sizeof("end") - 1, static_cast<zend_long>(fetched.end));
@@ -21,7 +38,6 @@ void fetch_to_array(series_result &fetched, zval *return_value)
     }
     zval data;
     array_init_size(&data, static_cast<uint32_t>(fetched.count));
-    const series_frame frame = series_frame_of(fetched.start, fetched.end, fetched.step);
     series_arrays_build(frame, fetched.values.values, fetched.count, [&](size_t source, zval *series) {
         const char *name = fetched.labels.list[source];
         if (name == nullptr) {

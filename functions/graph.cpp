@@ -11,6 +11,15 @@ void graph_result_to_array(zval *return_value, int width, int height, librrd_lis
 {
     librrd_memory_guard(
         [&] {
+            result_weight weight;
+            weight.array(3, array_layout::hashed).keys("xsize", "ysize", "calcpr");
+            if (texts.list != nullptr) {
+                weight.array(texts.count, array_layout::packed);
+                for (size_t i = 0; i < texts.count; ++i) {
+                    weight.text(texts.list[i]);
+                }
+            }
+            weight.reserve();
             array_init_size(return_value, 3);
             add_assoc_long_ex(return_value, "xsize", sizeof("xsize") - 1, width);
             add_assoc_long_ex(return_value, "ysize", sizeof("ysize") - 1, height);

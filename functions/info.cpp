@@ -8,20 +8,26 @@
 #include "module/library_error.h"
 #include "module/paths.h"
 
+info_list_size info_list_weigh(const rrd_info_t *list)
+{
+    info_list_size size;
+    for (const rrd_info_t *node = list; node != nullptr; node = node->next) {
+        ++size.nodes;
+        size.weight.text(node->key != nullptr ? node->key : "");
+        if (node->type == RD_I_STR) {
+            size.weight.text(node->value.u_str != nullptr ? node->value.u_str : "");
+        } else if (node->type == RD_I_BLO) {
+            size.weight.string(node->value.u_blo.ptr != nullptr ? node->value.u_blo.size : 0);
+        }
+    }
+    size.weight.array(size.nodes, array_layout::hashed);
+    return size;
+}
+
 bool info_list_to_array(const rrd_info_t *list, zval *target)
 {
     if (list == nullptr || Z_TYPE_P(target) != IS_ARRAY) {
         return false;
-    }
-    // One entry a node at most: the table is laid out once instead of doubling its way up
-    // (librrd's header of 20 sources and 10 archives is some 600 nodes).
-    uint32_t nodes = 0;
-    for (const rrd_info_t *node = list; node != nullptr && nodes < HT_MAX_SIZE / 2; node = node->next) {
-        ++nodes;
-    }
-    HashTable *entries = Z_ARRVAL_P(target);
-    if (!HT_IS_PACKED(entries) && entries->nNumUsed + nodes > entries->nTableSize) {
-        zend_hash_extend(entries, entries->nNumUsed + nodes, false);
     }
     for (const rrd_info_t *node = list; node != nullptr; node = node->next) {
         const char *key = node->key != nullptr ? node->key : "";
@@ -51,7 +57,12 @@ void info_list_result(zval *return_value, info_list_ptr &list)
 {
     librrd_memory_guard(
         [&] {
-            array_init(return_value);
+            // One entry a node at most: the table is laid out once instead of doubling its
+            // way up (librrd's header of 20 sources and 10 archives is some 600 nodes).
+            const info_list_size size = info_list_weigh(list.get());
+            size.weight.reserve();
+            array_init_size(return_value,
+                            size.nodes < HT_MAX_SIZE ? static_cast<uint32_t>(size.nodes) : HT_MAX_SIZE);
             info_list_to_array(list.get(), return_value);
         },
         [&] { list.reset(); });

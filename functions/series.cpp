@@ -78,21 +78,6 @@ HashTable *series_array_new(const series_frame &frame)
     return ht;
 }
 
-size_t series_arrays_bytes(const series_frame &frame, size_t columns)
-{
-    // The array's own record and its entry in the result, then its table: a power of two
-    // of slots, as the engine sizes it.
-    size_t bytes = sizeof(HashTable) + 2 * sizeof(Bucket);
-    if (frame.rows != 0) {
-        uint32_t size = HT_MIN_SIZE;
-        while (size < frame.rows) {
-            size <<= 1;
-        }
-        bytes += HT_SIZE_EX(size, HT_SIZE_TO_MASK(size));
-    }
-    return columns > SIZE_MAX / bytes ? SIZE_MAX : bytes * columns;
-}
-
 namespace {
 
 // The hash part and links that inserting the keys first, first + step, ... one by one

@@ -55,16 +55,17 @@ void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, siz
 // An empty array sized and laid out for frame.rows integer keys.
 HashTable *series_array_new(const series_frame &frame);
 
-// The request memory that columns arrays from series_array_new take once filled.
-size_t series_arrays_bytes(const series_frame &frame, size_t columns);
+// Weighs columns arrays from series_array_new, as they are once filled.
+inline result_weight &series_arrays_weigh(result_weight &weight, const series_frame &frame, size_t columns)
+{
+    return weight.array(frame.rows, array_layout::hashed, columns);
+}
 
 // Builds count arrays, one per column; each finished array goes to take(column, zval *),
-// which must keep it.
-// Ends the request first, as the engine would, when the arrays do not fit under memory_limit.
+// which must keep it. The caller has reserved them (series_arrays_weigh) with the rest of its result.
 template <typename Take>
 void series_arrays_build(const series_frame &frame, const rrd_value_t *block, size_t count, Take &&take)
 {
-    request_memory_reserve(series_arrays_bytes(frame, count));
     // A handful of columns at a time keeps the streams of writes few enough to prefetch.
     constexpr size_t group = 8;
     HashTable *arrays[group];

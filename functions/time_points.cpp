@@ -126,6 +126,19 @@ PHP_FUNCTION(rrd_lastupdate)
 
     librrd_memory_guard(
         [&] {
+            result_weight weight;
+            weight.array(4, array_layout::hashed).keys("last_update", "ds_cnt", "ds_navm", "data");
+            const auto weigh_texts = [&](const librrd_list &texts) {
+                if (texts.list != nullptr && count != 0) {
+                    weight.array(count, array_layout::packed);
+                    for (size_t i = 0; i < count; ++i) {
+                        weight.text(texts.list[i]);
+                    }
+                }
+            };
+            weigh_texts(name_list);
+            weigh_texts(value_list);
+            weight.reserve();
             array_init_size(return_value, 4);
             add_assoc_long_ex(return_value, "last_update", sizeof("last_update") - 1,
                               static_cast<zend_long>(last_update));

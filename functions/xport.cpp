@@ -7,9 +7,27 @@
 
 namespace {
 
+// The result: four entries, and under "data" a list of one legend and series a column.
+void xport_weigh(const series_result &exported, const series_frame &frame)
+{
+    result_weight weight;
+    weight.array(4, array_layout::hashed).keys("start", "end", "step", "data");
+    if (exported.values.values != nullptr) {
+        weight.array(exported.count, array_layout::packed);
+        weight.array(2, array_layout::hashed, exported.count);
+        series_arrays_weigh(weight, frame, exported.count);
+        for (size_t column = 0; column < exported.count; ++column) {
+            const char *legend = exported.labels.list != nullptr ? exported.labels.list[column] : nullptr;
+            weight.keys("legend", "data").text(legend != nullptr ? legend : "");
+        }
+    }
+    weight.reserve();
+}
+
 void xport_to_array(series_result &exported, zval *return_value)
 {
     const series_frame frame = series_frame_of(exported.start, exported.end, exported.step);
+    xport_weigh(exported, frame);
     array_init_size(return_value, 4);
     add_assoc_long_ex(return_value, "start", sizeof("start") - 1, frame.first);
     add_assoc_long_ex(return_value, "end", sizeof("end") - 1, static_cast<zend_long>(exported.end));

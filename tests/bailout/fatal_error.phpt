@@ -13,6 +13,13 @@ rrd_update("$dir/db.rrd", ['1700000300:5', '1700000600:6']);
 // A database whose fetch result is larger than the memory limit of the cases below.
 rrd_create("$dir/big.rrd", ['--start', 1000000000, '--step', 1, 'DS:a:GAUGE:2:U:U', 'DS:b:GAUGE:2:U:U',
     'RRA:AVERAGE:0.5:1:300000']);
+// Files whose info list and last values take more than a 2M limit allows.
+rrd_create("$dir/archives.rrd", array_merge(['--start', 1000000000, 'DS:a:GAUGE:600:U:U'],
+    array_fill(0, 3000, 'RRA:AVERAGE:0.5:1:1')));
+rrd_create("$dir/sources.rrd", array_merge(['--start', 1000000000],
+    array_map(fn ($i) => sprintf('DS:%05d_source_named:GAUGE:600:U:U', $i), range(1, 14000)),
+    ['RRA:AVERAGE:0.5:1:1']));
+rrd_update("$dir/sources.rrd", ['1000000001:' . implode(':', array_fill(0, 14000, '0.1234567890123456789012345'))]);
 
 $prelude = '
 $dir = ' . var_export($dir, true) . ';
@@ -34,8 +41,14 @@ $cases = [
     'rrd_fetch, the result past memory_limit' => 'ini_set("memory_limit", "8M"); rrd_fetch("$dir/big.rrd", ["AVERAGE", "--start", 1000000000, "--end", 1000300000]);',
     'rrd_xport, the result past memory_limit' => 'ini_set("memory_limit", "8M"); rrd_xport(["--start", 1000000000, "--end", 1000300000, "--step", 1, "--maxrows", 1000000, "DEF:a=$dir/big.rrd:a:AVERAGE", "XPORT:a"]);',
 ];
-foreach ($cases as $label => $code) {
-    [$output, $errors] = valgrind_php($prelude . $code);
+// Results weighed before they are built, at the smallest limit a request runs under.
+$small = [
+    'rrd_info, the result past memory_limit' => 'rrd_info("$dir/archives.rrd");',
+    'rrd_lastupdate, the result past memory_limit' => 'rrd_lastupdate("$dir/sources.rrd");',
+    'rrd_graph, the result past memory_limit' => 'rrd_graph("$dir/g.png", array_merge([' . $window . ', "DEF:v=$dir/db.rrd:value:AVERAGE", "LINE1:v#ff0000"], array_fill(0, 1500, "PRINT:v:AVERAGE:%2000.0lf")));',
+];
+foreach ($cases + $small as $label => $code) {
+    [$output, $errors] = valgrind_php($prelude . $code, isset($small[$label]) ? ['memory_limit' => '2M'] : []);
     preg_match('/Fatal error: (.*) in \S+ on line \d+$/m', $output, $fatal);
     printf("%s: %s; %s; valgrind errors: %d\n", $label, $fatal[1] ?? 'no fatal error',
         str_contains($output, 'shutdown ran') ? 'shutdown ran' : 'no shutdown', $errors);
@@ -50,3 +63,6 @@ rrd_update, the path refused: handler: rrd_update(): open_basedir restriction in
 RRDGraph::saveVerbose, the path refused: handler: RRDGraph::saveVerbose(): open_basedir restriction in effect. File(%s/g.png) is not within the allowed path(s): (%s/sub); shutdown ran; valgrind errors: 0
 rrd_fetch, the result past memory_limit: Allowed memory size of 8388608 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
 rrd_xport, the result past memory_limit: Allowed memory size of 8388608 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_info, the result past memory_limit: Allowed memory size of 2097152 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_lastupdate, the result past memory_limit: Allowed memory size of 2097152 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_graph, the result past memory_limit: Allowed memory size of 2097152 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
