@@ -29,8 +29,13 @@ bool names_daemon(const char *argument)
 
 bool daemon_configured()
 {
+    // The engine's putenv() changes the environment under this lock, in thread-safe
+    // builds; getenv's pointer is good only while it is held.
+    tsrm_env_lock();
     const char *address = getenv("RRDCACHED_ADDRESS");
-    return address != nullptr && address[0] != '\0';
+    const bool configured = address != nullptr && address[0] != '\0';
+    tsrm_env_unlock();
+    return configured;
 }
 
 bool daemon_may_be_used(int argc, char **argv)

@@ -184,6 +184,19 @@ threads_legs() {
     check "threads: 8 threads of requests, first run" host_run "$bin/host" "$module"
     check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
     check "threads: 8 threads of requests through two daemons" daemons_run "$bin/host" "$module"
+    check "threads: commands read the daemon's address under the engine's environment lock" \
+        env_lock_run "$bin/host" "$module"
+}
+
+# env_lock_run HOST MODULE: the host's main thread holds the engine's environment lock for
+# a second while two requests run a command each: both must wait for it.
+env_lock_run() {
+    local host=$1 module=$2 work status
+    work=$(mktemp -d)
+    RRD_HOLD_ENV_LOCK_MS=1000 "$host" "$module" "$root/tests/threads/env_lock.php" "$work" 2 1
+    status=$?
+    rm -rf "$work"
+    return $status
 }
 
 # daemons_run HOST MODULE: the host's threads writing through two rrdcached daemons at once.
