@@ -62,7 +62,7 @@ template <typename Record> struct object_class {
         handlers.clone_obj = nullptr;
         handlers.get_gc = get_gc;
         // Two instances are not equal for having equal properties (they have none): their
-        // state is in the record. Not comparable, as the engine's own closures are not.
+        // state is in the record. Not comparable, as the engine's enum cases are not.
         handlers.compare = zend_objects_not_comparable;
     }
 };
