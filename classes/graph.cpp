@@ -162,6 +162,12 @@ PHP_METHOD(RRDGraph, saveVerbose)
         return;
     }
     info_list_result(return_value, list);
+    // A script with nothing to draw (PRINT alone) makes no image, which librrd counts a
+    // success; the script reading "image" of an image in memory gets an empty one.
+    if (strcmp(path.c_str(), "-") == 0 && Z_TYPE_P(return_value) == IS_ARRAY &&
+        !zend_hash_str_exists(Z_ARRVAL_P(return_value), "image", sizeof("image") - 1)) {
+        add_assoc_stringl_ex(return_value, "image", sizeof("image") - 1, "", 0);
+    }
 }
 
 // clang-format off

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the three classes share: records that embed the engine object last, their create
-// and free hooks, handler tables without cloning, and registration.
+// and free hooks, handler tables without cloning or comparison, and registration.
 #pragma once
 
 #include "module/engine.h"
@@ -61,6 +61,9 @@ template <typename Record> struct object_class {
         handlers.free_obj = free;
         handlers.clone_obj = nullptr;
         handlers.get_gc = get_gc;
+        // Two instances are not equal for having equal properties (they have none): their
+        // state is in the record. Not comparable, as the engine's enum cases are not.
+        handlers.compare = zend_objects_not_comparable;
     }
 };
 

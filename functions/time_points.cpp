@@ -9,6 +9,10 @@
 #include "module/daemon.h"
 #include "module/library_error.h"
 
+extern "C" {
+#include <rrd_client.h>
+}
+
 namespace {
 
 // An array of copies of the list's texts, or null when there is no list or no count.
@@ -38,15 +42,27 @@ void text_list_to_entry(zval *result, const char *key, size_t key_length, const 
 
 // Runs one time-point call on file: a pending error cleared, and the file flushed first
 // when a daemon is configured (what it holds is newer than the file), as librrd's own
-// commands do before they read a file.
-template <typename Call> library_outcome time_point_call(const char *command, const char *file, Call &&call)
+// commands do before they read a file. A daemon over TCP has the file under its own base
+// folder, not here: remote asks it instead of reading the file, as the rrdtool program
+// does. Not with librrd 1.7, whose client reads the daemon's answer from a stack frame that
+// has returned (1.8.0 copies it): there the file is read as before.
+template <typename Local, typename Remote>
+library_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote)
 {
     library_error_clear_pending();
-    daemon_turn turn(daemon_configured());
+    const daemon_place place = daemon_configured_place();
+    daemon_turn turn(place != daemon_place::none);
     if (!daemon_flush(file)) {
         return library_outcome_of(command, false);
     }
-    return library_outcome_of(command, call());
+    const bool ask = place == daemon_place::remote && librrd_loaded_at_least(1, 8);
+    return library_outcome_of(command, ask ? remote() : local());
+}
+
+// A call that only librrd's reading of the file can answer.
+template <typename Call> library_outcome time_point_call(const char *command, const char *file, Call &&call)
+{
+    return time_point_call(command, file, call, call);
 }
 
 } // namespace
@@ -74,9 +90,10 @@ PHP_FUNCTION(rrd_first)
         RETURN_FALSE;
     }
     time_t first = -1;
-    if (time_point_call("first", file, [&] {
-            return (first = rrd_first_r(file, static_cast<int>(index))) != -1;
-        }) != library_outcome::succeeded) {
+    if (time_point_call(
+            "first", file, [&] { return (first = rrd_first_r(file, static_cast<int>(index))) != -1; },
+            [&] { return (first = rrdc_first(file, static_cast<int>(index))) != -1; }) !=
+        library_outcome::succeeded) {
         RETURN_FALSE;
     }
     RETURN_LONG(static_cast<zend_long>(first));
@@ -90,8 +107,9 @@ PHP_FUNCTION(rrd_last)
         return;
     }
     time_t last = -1;
-    if (time_point_call("last", file, [&] { return (last = rrd_last_r(file)) != -1; }) !=
-        library_outcome::succeeded) {
+    if (time_point_call(
+            "last", file, [&] { return (last = rrd_last_r(file)) != -1; },
+            [&] { return (last = rrdc_last(file)) != -1; }) != library_outcome::succeeded) {
         RETURN_FALSE;
     }
     RETURN_LONG(static_cast<zend_long>(last));

@@ -27,10 +27,25 @@ bool names_daemon(const char *argument)
 
 } // namespace
 
+daemon_place daemon_configured_place()
+{
+    // The engine's putenv() changes the environment under this lock, in thread-safe
+    // builds; getenv's pointer is good only while it is held.
+    tsrm_env_lock();
+    const char *address = getenv("RRDCACHED_ADDRESS");
+    daemon_place place = daemon_place::none;
+    if (address != nullptr && address[0] != '\0') {
+        // librrd's client tells them apart so.
+        const bool unix_socket = address[0] == '/' || strncmp(address, "unix:", 5) == 0;
+        place = unix_socket ? daemon_place::local : daemon_place::remote;
+    }
+    tsrm_env_unlock();
+    return place;
+}
+
 bool daemon_configured()
 {
-    const char *address = getenv("RRDCACHED_ADDRESS");
-    return address != nullptr && address[0] != '\0';
+    return daemon_configured_place() != daemon_place::none;
 }
 
 bool daemon_may_be_used(int argc, char **argv)

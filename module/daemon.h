@@ -5,6 +5,12 @@
 // True when RRDCACHED_ADDRESS names a daemon for every call of the process.
 bool daemon_configured();
 
+// Where that daemon opens the files it is told of: none is configured; one on a unix
+// socket opens the caller's own files (librrd sends it absolute paths); one over TCP opens
+// them relative to its own base folder (-b), which may be on another machine.
+enum class daemon_place { none, local, remote };
+daemon_place daemon_configured_place();
+
 // True when a call over this vector may talk to a daemon: one is configured, or an
 // argument names one (a --daemon or -d option, a daemon= field of a DEF). Errs towards
 // true: a call that takes its turn needlessly only waits.

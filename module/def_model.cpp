@@ -438,10 +438,16 @@ bool long_match(const char *name, const char *option)
     return *n == '\0' && (*a == '\0' || *a == '=');
 }
 
+struct no_option {
+    void operator()(int, const char *) const {}
+};
+
 // One pass over the vector: operand(index) for each element that is not an option or
-// an option's argument, in order. False where the option parser reports an error.
-template <typename Operand>
-bool walk_options(const option_spec *options, int argc, char *const *argv, Operand &&operand)
+// an option's argument, in order, and option(code, argument) for each option (argument
+// null for one that takes none). False where the option parser reports an error.
+template <typename Operand, typename Option = no_option>
+bool walk_options(const option_spec *options, int argc, char *const *argv, Operand &&operand,
+                  Option &&option = Option())
 {
     bool operands_only = false;
     for (int i = 1; i < argc; ++i) {
@@ -463,12 +469,17 @@ bool walk_options(const option_spec *options, int argc, char *const *argv, Opera
                     match = o;
                 }
             }
-            const bool inline_argument = strchr(a + 2, '=') != nullptr;
-            if (match == nullptr || (!match->argument && inline_argument)) {
+            const char *inline_argument = strchr(a + 2, '=');
+            if (match == nullptr || (!match->argument && inline_argument != nullptr)) {
                 return false;
             }
-            if (match->argument && !inline_argument && ++i >= argc) {
+            if (match->argument && inline_argument == nullptr && ++i >= argc) {
                 return false;
+            }
+            if (!match->argument) {
+                option(match->code, nullptr);
+            } else {
+                option(match->code, inline_argument != nullptr ? inline_argument + 1 : argv[i]);
             }
             continue;
         }
@@ -486,8 +497,10 @@ bool walk_options(const option_spec *options, int argc, char *const *argv, Opera
                 if (c[1] == '\0' && ++i >= argc) {
                     return false;
                 }
+                option(match->code, c[1] != '\0' ? c + 1 : argv[i]);
                 break;
             }
+            option(match->code, nullptr);
         }
     }
     return true;
@@ -516,4 +529,24 @@ bool def_model_script(const char *command, int argc, char *const *argv,
         return visit(context, index);
     });
     return true;
+}
+
+bool def_model_data_image(int argc, char *const *argv)
+{
+    const char *format = "PNG";
+    if (!walk_options(
+            graph_options, argc, argv, [](int) { return true; },
+            [&](int code, const char *argument) {
+                if (code == 'a') {
+                    format = argument;
+                }
+            })) {
+        return false;
+    }
+    for (const char *data : {"XML", "XMLENUM", "CSV", "TSV", "SSV", "JSON", "JSONTIME"}) {
+        if (strcmp(format, data) == 0) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -40,3 +40,8 @@ void def_model_read(const char *element, bool names_before, def_reading *reading
 // commands have no script: nothing is visited.
 bool def_model_script(const char *command, int argc, char *const *argv,
                       bool (*visit)(void *context, int index), void *context);
+
+// Whether librrd writes the image of a graph or graphv vector (command word first) as data
+// (--imgformat XML, XMLENUM, CSV, TSV, SSV, JSON or JSONTIME): that it writes whatever the
+// script holds, where a picture is drawn only for a script with something to draw.
+bool def_model_data_image(int argc, char *const *argv);

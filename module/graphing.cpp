@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "module/graphing.h"
 
+#include "module/def_model.h"
+
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -65,7 +67,9 @@ namespace {
 // librrd does not always say so when it made no image: a cairo surface too large for an
 // SVG fails without a message. A file image must be there afterwards; an image in memory
 // ("-" to rrd_graph_v) must be in the list. The image rrd_graph writes for "-" goes to the
-// process's standard output, which the module cannot see.
+// process's standard output, which the module cannot see. Called only where librrd drew
+// one: a picture of a script without LINE, AREA, TICK, HRULE, VRULE, STACK or GPRINT (PRINT
+// results alone, say) is not drawn, and librrd and the rrdtool program count that a success.
 bool image_made(const char *path, const rrd_info_t *list)
 {
     bool made = true;
@@ -98,6 +102,8 @@ bool graphing_in_parallel()
 bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, int *width, int *height)
 {
     fonts_ready();
+    // librrd reorders the vector as it reads it.
+    const bool data_image = def_model_data_image(argc, argv);
     double ymin = 0;
     double ymax = 0;
     char **list = nullptr;
@@ -114,7 +120,10 @@ bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, 
     while (list != nullptr && list[texts.count] != nullptr) {
         ++texts.count;
     }
-    return status == 0 && (strcmp(path, "-") == 0 || image_made(path, nullptr));
+    // librrd gives the image's size once it has laid out a picture; data it writes to the
+    // file before anything else.
+    const bool drawn = *width != 0 || *height != 0 || data_image;
+    return status == 0 && (strcmp(path, "-") == 0 || !drawn || image_made(path, nullptr));
 }
 
 bool library_graph_v(int argc, char **argv, const char *path, info_list_ptr &list)
@@ -124,5 +133,11 @@ bool library_graph_v(int argc, char **argv, const char *path, info_list_ptr &lis
         graph_turn turn;
         list.reset(rrd_graph_v(argc, librrd_args(argv)));
     }
-    return list && image_made(path, list.get());
+    // librrd reports the graph's time span exactly when it goes on to draw the picture or
+    // write the data, which it does not for a script with nothing to draw.
+    bool drawn = false;
+    for (const rrd_info_t *node = list.get(); node != nullptr && !drawn; node = node->next) {
+        drawn = node->key != nullptr && strcmp(node->key, "graph_start") == 0;
+    }
+    return list && (!drawn || image_made(path, list.get()));
 }

@@ -7,7 +7,50 @@
 #include "module/def_model.h"
 #include "module/stack_room.h"
 
+#include "zend_fibers.h"
+
 namespace {
+
+// The stack left to the caller on the stack the request runs on: inside a Fiber that is
+// the fiber's own, of fiber.stack_size, which the thread's figures do not cover.
+bool stack_room_here(size_t *bytes)
+{
+    size_t thread_room = 0;
+    const bool on_thread = stack_room_remaining(&thread_room);
+    size_t engine_room = 0;
+    bool engine_known = false;
+#if PHP_VERSION_ID >= 80300 && defined(ZEND_CHECK_STACK_LIMIT)
+    // The engine's own bounds of the stack in use, switched with every fiber, its reserve
+    // (zend.reserved_stack_size) above the floor.
+    if (EG(stack_limit) != nullptr && EG(stack_base) != nullptr) {
+        engine_known = stack_room_between(reinterpret_cast<uintptr_t>(EG(stack_limit)),
+                                          reinterpret_cast<uintptr_t>(EG(stack_base)), &engine_room);
+    }
+#endif
+    const zend_fiber_context *context = EG(current_fiber_context);
+    if (!engine_known && context != nullptr && context != EG(main_fiber_context) &&
+        context->stack != nullptr) {
+        // The engine's stack record is private to zend_fibers.c; PHP 8.2's begins with the
+        // usable stack, above the guard pages. A frame outside those bounds means another
+        // layout, and no figure is taken from it.
+        struct fiber_stack_head {
+            void *pointer;
+            size_t size;
+        };
+        const auto *head = reinterpret_cast<const fiber_stack_head *>(context->stack);
+        const auto floor = reinterpret_cast<uintptr_t>(head->pointer);
+        engine_known = floor != 0 && head->size < UINTPTR_MAX - floor &&
+                       stack_room_between(floor, floor + head->size, &engine_room);
+    }
+    if (!engine_known) {
+        *bytes = thread_room;
+        return on_thread;
+    }
+    // Both known on the main stack (PHP 8.3 and later): the smaller, in case
+    // zend.max_allowed_stack_size claims more than the thread has.
+    *bytes = on_thread && thread_room < engine_room ? thread_room : engine_room;
+    return true;
+}
 
 struct crashing_def {
     char **argv;
@@ -33,7 +76,7 @@ bool find_crashing_def(void *context, int index)
 zend_string *librrd_input_refusal(const char *command, int argc, char **argv)
 {
     size_t remaining = 0;
-    if (stack_room_remaining(&remaining)) {
+    if (stack_room_here(&remaining)) {
         const size_t limit = stack_room_limit(remaining);
         if (static_cast<size_t>(argc) > limit) {
             return zend_strpprintf(0,

@@ -3,8 +3,6 @@
 
 #include <pthread.h>
 
-#include <cstdint>
-
 namespace {
 
 // The lowest usable address of this thread's stack (above its guard), found once per
@@ -32,10 +30,15 @@ bool stack_room_remaining(size_t *bytes)
         stack_floor = reinterpret_cast<uintptr_t>(address) + guard;
         stack_top = reinterpret_cast<uintptr_t>(address) + size;
     }
+    return stack_room_between(stack_floor, stack_top, bytes);
+}
+
+bool stack_room_between(uintptr_t floor, uintptr_t top, size_t *bytes)
+{
     const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    if (here <= stack_floor || here > stack_top) {
-        return false; // not on the stack the thread reported (an alternate signal stack, say)
+    if (here <= floor || here > top) {
+        return false;
     }
-    *bytes = here - stack_floor;
+    *bytes = here - floor;
     return true;
 }

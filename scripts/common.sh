@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# Shared by the demo and test commands: the Debian packages, and building the module.
+# Shared by the demo and test commands and the build scripts: the Debian packages, building
+# the module, and the lock a shared build takes.
 # Sourced, not run.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -25,6 +26,18 @@ need_packages() {
 }
 
 module_packages=(php8.2-cli php8.2-dev librrd-dev pkg-config g++ make)
+
+# build_lock FILE WHAT: an exclusive lock on FILE (made if missing), held until the calling
+# script ends, so that two test runs on one machine never build WHAT into the same folders
+# at once: the second waits, saying so, and then finds the first one's build.
+build_lock() {
+    local fd
+    exec {fd}>>"$1"
+    if ! flock -n "$fd"; then
+        echo "waiting for another build of $2 (lock $1)" >&2
+        flock "$fd"
+    fi
+}
 
 # build_module DIR PHPIZE PHP_CONFIG: the standard phpize, configure, make in DIR.
 # Fails when the compiler warns about one of our sources.

@@ -17,7 +17,19 @@ prefix=${LIBRRD_PREFIX:-/opt/librrd-$version}
 src=${LIBRRD_SRC:-/var/cache/librrd-src}
 stamp="$prefix/.rrd-librrd-build-complete"
 
-if [ -f "$stamp" ] && [ -f "$prefix/lib/pkgconfig/librrd.pc" ] && [ -x "$prefix/bin/rrdtool" ]; then
+built() { [ -f "$stamp" ] && [ -f "$prefix/lib/pkgconfig/librrd.pc" ] && [ -x "$prefix/bin/rrdtool" ]; }
+if built; then
+    echo "$prefix"
+    exit 0
+fi
+
+# The unpacked tree and the prefix are shared by every run on the machine: one build at a
+# time, and a build another run finished meanwhile is reused.
+. "$(dirname "$0")/common.sh"
+mkdir -p "$src" "$prefix"
+build_lock "$src/.rrdtool-$version.lock" "librrd $version"
+build_lock "$prefix/.rrd-build.lock" "librrd $version"
+if built; then
     echo "$prefix"
     exit 0
 fi

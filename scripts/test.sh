@@ -74,9 +74,14 @@ frame_checks() { # frame_checks LABEL PHP MODULE
 # run (a run is also bounded in calls, so a faster machine does not go further).
 # RRD_FUZZ_SEED=N replays or explores another; RRD_FUZZ_SEED=random draws one.
 fuzz_seed() {
-    case "${RRD_FUZZ_SEED:-11}" in
+    seed_of "${RRD_FUZZ_SEED:-11}"
+}
+
+# seed_of VALUE: VALUE, or for "random" a seed drawn from the clock.
+seed_of() {
+    case "$1" in
     random) echo $(( $(date +%s) % 100000 )) ;;
-    *) echo "${RRD_FUZZ_SEED:-11}" ;;
+    *) echo "$1" ;;
     esac
 }
 
@@ -179,6 +184,19 @@ threads_legs() {
     check "threads: 8 threads of requests, first run" host_run "$bin/host" "$module"
     check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
     check "threads: 8 threads of requests through two daemons" daemons_run "$bin/host" "$module"
+    check "threads: commands read the daemon's address under the engine's environment lock" \
+        env_lock_run "$bin/host" "$module"
+}
+
+# env_lock_run HOST MODULE: the host's main thread holds the engine's environment lock for
+# a second while two requests run a command each: both must wait for it.
+env_lock_run() {
+    local host=$1 module=$2 work status
+    work=$(mktemp -d)
+    RRD_HOLD_ENV_LOCK_MS=1000 "$host" "$module" "$root/tests/threads/env_lock.php" "$work" 2 1
+    status=$?
+    rm -rf "$work"
+    return $status
 }
 
 # daemons_run HOST MODULE: the host's threads writing through two rrdcached daemons at once.
@@ -348,11 +366,14 @@ check "configure refuses librrd 1.6.0, naming the oldest release accepted" confi
 log "building the recording stand-in for librrd"
 check "build the stand-in" make -s -C "$root/tests/standin"
 
-# librrd alone: its reading of DEFs against the module's model of it (a seeded set;
-# RRD_DEF_SEED replays one), and the input the module refuses because librrd crashes on it.
+# librrd alone: its reading of DEFs against the module's model of it, and the input the
+# module refuses because librrd crashes on it. The set of DEFs is seeded, fixed like the
+# fuzz run's so that every run answers the same; RRD_DEF_SEED=N replays or explores
+# another, RRD_DEF_SEED=random draws one (the program prints it).
+def_seed=$(seed_of "${RRD_DEF_SEED:-11}")
 log "librrd's own reading against the module's model of it"
-check "librrd: DEF files as librrd reads them, model against librrd" sh -c "make -s -C '$root/tests/librrd' &&
-    '$root/.build/librrd/def_differential' ${RRD_DEF_ELEMENTS:-10000} ${RRD_DEF_SEED:-\$(date +%s)}"
+check "librrd: DEF files as librrd reads them, model against librrd (seed $def_seed)" sh -c "make -s -C '$root/tests/librrd' &&
+    '$root/.build/librrd/def_differential' ${RRD_DEF_ELEMENTS:-10000} $def_seed"
 check "librrd: the refused input still crashes librrd" sh -c "make -s -C '$root/tests/librrd' && '$root/.build/librrd/crashers'"
 
 frame_checks nts "$(command -v php)" "$module"

@@ -10,7 +10,19 @@ prefix=${ZTS_PREFIX:-/opt/php82-zts-debug}
 src=${ZTS_SRC:-/var/cache/php82-zts-src}
 stamp="$prefix/.rrd-zts-build-complete"
 
-if [ -f "$stamp" ] && [ -x "$prefix/bin/php" ] && [ -x "$prefix/bin/phpize" ]; then
+built() { [ -f "$stamp" ] && [ -x "$prefix/bin/php" ] && [ -x "$prefix/bin/phpize" ]; }
+if built; then
+    echo "$prefix"
+    exit 0
+fi
+
+# The source tree and the prefix are shared by every run on the machine: one build at a
+# time, and a build another run finished meanwhile is reused.
+. "$(dirname "$0")/common.sh"
+mkdir -p "$src" "$prefix"
+build_lock "$src/.rrd-build.lock" "the thread-safe PHP"
+build_lock "$prefix/.rrd-build.lock" "the thread-safe PHP"
+if built; then
     echo "$prefix"
     exit 0
 fi

@@ -23,10 +23,14 @@ $cases = [
     'fetch returns -1 without a message' => [['rrd_fetch return -1'], fn () => rrd_fetch("$dir/db.rrd", ['AVERAGE'])],
     'xport returns an errno' => [['rrd_xport return 111'], fn () => rrd_xport(['x'])],
     'graph returns 0, its message pending' => [['rrd_graph return 0', 'rrd_graph set prdata one', 'rrd_graph error realloc prdata'], fn () => rrd_graph("$dir/g.png", ['x'])],
-    'graph returns 0, no image at its path' => [['rrd_graph return 0'], fn () => rrd_graph("$dir/none.png", ['x'])],
-    'RRDGraph::save, no image at its path' => [['rrd_graph return 0'], fn () => $graph("$dir/none.png", 'save')],
-    'saveVerbose in memory, no image in the list' => [['rrd_graph_v return 0', 'rrd_graph_v node image_width 3 400'], fn () => $graph('-', 'saveVerbose')],
-    'saveVerbose in memory, the image in the list' => [['rrd_graph_v return 0', 'rrd_graph_v node image 4 PNG'], fn () => $graph('-', 'saveVerbose')],
+    // librrd gives the size of a picture it laid out, and the time span of one it goes on to
+    // draw; a graph with nothing to draw it does not draw.
+    'graph returns 0 and a size, no image at its path' => [['rrd_graph return 0', 'rrd_graph set xsize 400'], fn () => rrd_graph("$dir/none.png", ['x'])],
+    'RRDGraph::save, a size, no image at its path' => [['rrd_graph return 0', 'rrd_graph set ysize 100'], fn () => $graph("$dir/none.png", 'save')],
+    'graph returns 0 and no size (nothing drawn), no image' => [['rrd_graph return 0'], fn () => rrd_graph("$dir/none.png", ['x'])],
+    'saveVerbose in memory, drawn, no image in the list' => [['rrd_graph_v return 0', 'rrd_graph_v node image_width 3 400', 'rrd_graph_v node graph_start 3 1700000000'], fn () => $graph('-', 'saveVerbose')],
+    'saveVerbose in memory, the image in the list' => [['rrd_graph_v return 0', 'rrd_graph_v node graph_start 3 1700000000', 'rrd_graph_v node image 4 PNG'], fn () => $graph('-', 'saveVerbose')],
+    'saveVerbose in memory, nothing drawn' => [['rrd_graph_v return 0', 'rrd_graph_v node print[0] 2 5.7'], fn () => $graph('-', 'saveVerbose')],
     'saveVerbose returns null without a message' => [['rrd_graph_v return null'], fn () => $graph("$dir/g.png", 'saveVerbose')],
     'info returns null without a message' => [['rrd_info return null'], fn () => rrd_info("$dir/db.rrd")],
     'last returns -1 without a message' => [['rrd_last_r return -1'], fn () => rrd_last("$dir/db.rrd")],
@@ -54,10 +58,12 @@ create returns 0, its message pending: false, 'Cannot rename temporary file to f
 fetch returns -1 without a message: false, 'fetch failed: librrd gave no reason'
 xport returns an errno: false, 'xport failed: librrd gave no reason' (printed "rrd_xport failed")
 graph returns 0, its message pending: false, 'realloc prdata'
-graph returns 0, no image at its path: false, 'graph made no image: librrd gave no reason'
-RRDGraph::save, no image at its path: 'Exception', 'graph made no image: librrd gave no reason'
-saveVerbose in memory, no image in the list: 'Exception', 'graph made no image: librrd gave no reason'
+graph returns 0 and a size, no image at its path: false, 'graph made no image: librrd gave no reason'
+RRDGraph::save, a size, no image at its path: 'Exception', 'graph made no image: librrd gave no reason'
+graph returns 0 and no size (nothing drawn), no image: array, false
+saveVerbose in memory, drawn, no image in the list: 'Exception', 'graph made no image: librrd gave no reason'
 saveVerbose in memory, the image in the list: array, false
+saveVerbose in memory, nothing drawn: array, false
 saveVerbose returns null without a message: 'Exception', 'graphv failed: librrd gave no reason'
 info returns null without a message: false, 'info failed: librrd gave no reason'
 last returns -1 without a message: false, 'last failed: librrd gave no reason'

@@ -2,8 +2,10 @@
 // A multi-threaded host for the thread-safe engine, through its embed interface: THREADS
 // threads at once, each running REQUESTS requests of tests/threads/request.php, every
 // result checked. Prints one line of figures; exits non-zero on any failure.
+// RRD_HOLD_ENV_LOCK_MS, with tests/threads/env_lock.php: see main.
 //   host MODULE REQUEST_SCRIPT DIR [THREADS [REQUESTS]]
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -121,9 +123,21 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // RRD_HOLD_ENV_LOCK_MS: the engine's environment lock held that long while the requests
+    // start, as by a putenv() in another thread; then the file "released" is made in DIR,
+    // and the lock released.
+    const char *hold = std::getenv("RRD_HOLD_ENV_LOCK_MS");
+    if (hold != nullptr) {
+        tsrm_env_lock();
+    }
     std::vector<pthread_t> workers(threads);
     for (int t = 0; t < threads; ++t) {
         pthread_create(&workers[t], nullptr, thread_main, reinterpret_cast<void *>(static_cast<intptr_t>(t)));
+    }
+    if (hold != nullptr) {
+        usleep(static_cast<useconds_t>(std::atoi(hold)) * 1000);
+        std::fclose(std::fopen((std::string(work_dir) + "/released").c_str(), "w"));
+        tsrm_env_unlock();
     }
     for (pthread_t &worker : workers) {
         pthread_join(worker, nullptr);

@@ -1,0 +1,86 @@
+--TEST--
+Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does
+--EXTENSIONS--
+rrd
+--SKIPIF--
+<?php
+foreach (['rrdcached', 'rrdtool'] as $program) {
+    if (trim((string) shell_exec("command -v $program")) === '') {
+        die("skip needs the $program program (Debian: $program)");
+    }
+}
+?>
+--FILE--
+<?php
+require __DIR__ . '/../fixtures.inc';
+$dir = test_dir();
+mkdir("$dir/base");
+// A port no one listens on now.
+$probe = stream_socket_server('tcp://127.0.0.1:0');
+$port = (int) substr(strrchr(stream_socket_get_name($probe, false), ':'), 1);
+fclose($probe);
+$address = "127.0.0.1:$port";
+$daemon = proc_open(['rrdcached', '-g', '-l', $address, '-b', "$dir/base", '-B', '-p', "$dir/rrdcached.pid",
+    '-w', '3600', '-z', '1'],
+    [0 => ['file', '/dev/null', 'r'], 1 => ['file', "$dir/rrdcached.log", 'a'], 2 => ['file', "$dir/rrdcached.log", 'a']], $pipes);
+for ($i = 0; $i < 100 && !($c = @fsockopen('127.0.0.1', $port)); $i++) {
+    usleep(50000);
+}
+fclose($c);
+register_shutdown_function(function () use ($daemon) {
+    proc_terminate($daemon);
+    proc_close($daemon);
+});
+
+// The file is in the daemon's folder, named relative to it; there is no such file here.
+$name = 'remote-' . getmypid() . '.rrd';
+$t = 1700000000 - 1700000000 % 60;
+rrd_create("$dir/base/$name", ['--start', $t, '--step', 60, 'DS:v:GAUGE:120:U:U',
+    'RRA:AVERAGE:0.5:1:5', 'RRA:AVERAGE:0.5:2:5']);
+putenv("RRDCACHED_ADDRESS=$address");
+var_dump(rrd_update($name, [($t + 60) . ':1', ($t + 130) . ':2']), file_exists($name));
+$program = fn (string ...$arguments) => trim((string) shell_exec('rrdtool '
+    . implode(' ', array_map('escapeshellarg', $arguments)) . ' 2>&1'));
+// librrd 1.7's client reads the daemon's answer from memory it has released: there the
+// module reads the file itself, which is not here.
+$asks = version_compare(rrd_version(), '1.8.0', '>=');
+$unasked = "opening 'NAME': No such file or directory";
+$shown = fn ($r) => $r === false ? str_replace([$dir, $address, $name], ['DIR', 'ADDRESS', 'NAME'], rrd_error()) : $r - $t;
+// The daemon answers the last update rounded down to the step.
+foreach ([
+    'rrd_last' => [fn () => rrd_last($name), ['last', $name], 120],
+    'rrd_first' => [fn () => rrd_first($name), ['first', $name], -120],
+    'rrd_first, archive 1' => [fn () => rrd_first($name, 1), ['first', '--rraindex', '1', $name], -420],
+] as $label => [$call, $arguments, $expected]) {
+    $r = $shown($call());
+    $told = (int) $program(...$arguments) - $t;
+    echo "$label: ", $r === ($asks ? $expected : $unasked) ? 'as expected' : $r,
+        $told === $expected ? '' : ", the program: $told", "\n";
+}
+
+echo "-- what the daemon refuses (the flush first, then the question)\n";
+foreach ([
+    'a file it does not have' => [fn () => rrd_last('none.rrd'), 'rrdcached@ADDRESS: No such file: DIR/base/none.rrd.'],
+    'an archive the file does not have' => [fn () => rrd_first($name, 7), 'rrdcached@ADDRESS: RRD Error: invalid rraindex number'],
+    'an absolute path' => [fn () => rrd_last("$dir/base/$name"), 'absolute path names not allowed when talking to a remote daemon'],
+] as $label => [$call, $expected]) {
+    $r = $shown($call());
+    echo "$label: ", $r === $expected || (!$asks && $r === $unasked) ? 'as expected' : $r, "\n";
+}
+echo "-- rrd_lastupdate reads the file itself, as the program's lastupdate does: not here\n";
+var_dump(rrd_lastupdate($name), $shown(false));
+putenv('RRDCACHED_ADDRESS');
+?>
+--EXPECT--
+bool(true)
+bool(false)
+rrd_last: as expected
+rrd_first: as expected
+rrd_first, archive 1: as expected
+-- what the daemon refuses (the flush first, then the question)
+a file it does not have: as expected
+an archive the file does not have: as expected
+an absolute path: as expected
+-- rrd_lastupdate reads the file itself, as the program's lastupdate does: not here
+bool(false)
+string(41) "opening 'NAME': No such file or directory"
