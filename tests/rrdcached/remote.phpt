@@ -1,5 +1,5 @@
 --TEST--
-Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does
+Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does; open_basedir cannot reach the files it opens
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -69,7 +69,15 @@ foreach ([
 }
 echo "-- rrd_lastupdate reads the file itself, as the program's lastupdate does: not here\n";
 var_dump(rrd_lastupdate($name), $shown(false));
+echo "-- open_basedir tests the name as this process would open it, not the file the daemon opens\n";
+// In a process of its own, confined to a folder that does not hold the daemon's base folder.
+mkdir("$dir/confined");
+$code = 'var_dump(rrd_update(' . var_export($name, true) . ', ["' . ($t + 190) . ':3"]));';
+echo shell_exec('cd ' . escapeshellarg("$dir/confined") . ' && ' . php_with_module()
+    . ' -d ' . escapeshellarg("open_basedir=$dir/confined") . ' -r ' . escapeshellarg($code) . ' 2>&1');
 putenv('RRDCACHED_ADDRESS');
+$program('flushcached', '--daemon', $address, $name);
+var_dump((int) $program('last', "$dir/base/$name") - $t);
 ?>
 --EXPECT--
 bool(true)
@@ -84,3 +92,6 @@ an absolute path: as expected
 -- rrd_lastupdate reads the file itself, as the program's lastupdate does: not here
 bool(false)
 string(41) "opening 'NAME': No such file or directory"
+-- open_basedir tests the name as this process would open it, not the file the daemon opens
+bool(true)
+int(190)
