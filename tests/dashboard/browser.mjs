@@ -23,6 +23,10 @@ await browse(async (page, responses) => {
     check(early.status() === 200, `first series: ${early.status()}`);
     fs.writeFileSync(path.join(out, 'json', 'first.json'), await early.body());
     await page.goto(`${base}/`);
+    // A link out of the folder is named, not followed.
+    const refused = await page.$$eval('.refused li', (items) => items.map((i) => i.textContent));
+    check(JSON.stringify(refused) === JSON.stringify(['elsewhere.rrd: a link that leads out of the folder or nowhere: not followed']),
+        `link out: files left out ${JSON.stringify(refused)}`);
     const offered = await page.$$eval('nav.spans a[href*="span="]', (as) => as.map((a) => a.textContent));
     // Two days of one-minute samples and a week of half-hour ones: nothing past the week.
     check(JSON.stringify(offered) === JSON.stringify(['1h', '6h', '1d', '2d', '1w']), `spans offered: ${offered}`);
@@ -97,6 +101,7 @@ await browse(async (page, responses) => {
     const badRequests = [
         ['GET', '/graph?graph=file%3Anosuch.rrd', 404, 'no graph named file:nosuch.rrd'],
         ['GET', '/graph?graph=cpu', 404, 'no graph named cpu'],
+        ['GET', '/graph?graph=file%3Aelsewhere.rrd', 404, 'no graph named file:elsewhere.rrd'],
         ['GET', '/graph', 400, 'graph must name a graph'],
         ['GET', '/graph/cpu.png/../../cpu.rrd', 404, 'not found'],
         ['GET', '/nowhere', 404, 'not found'],
@@ -132,7 +137,7 @@ await browse(async (page, responses) => {
         check(failed && failed.failure?.includes(unreadable), `unreadable: the graph's place shows ${failed?.failure}`);
         check(graphs.filter((g) => g.loaded).length === 3, 'unreadable: the other graphs did not load');
         const named = await page.$$eval('.refused li', (items) => items.map((i) => i.textContent));
-        check(named.some((n) => n.startsWith('temperature.rrd: ') && n.includes(unreadable)), `unreadable: files not shown ${JSON.stringify(named)}`);
+        check(named.some((n) => n.startsWith('temperature.rrd: ') && n.includes(unreadable)), `unreadable: files left out ${JSON.stringify(named)}`);
         const current = await page.goto(`${base}/current`);
         check(current.status() === 200 && (await page.textContent('[data-file="temperature.rrd"].failure'))?.includes(unreadable),
             `unreadable: current values ${current.status()}`);

@@ -95,9 +95,12 @@ stopped() { # stopped PID PORT
 }
 log_tail() { grep -vE 'Accepted|Closing|\[(200|304)\]' "$1" | tail -30; }
 
-# collectd first, so that its samples gather while the demonstration runs.
-tree=$work/tree
-mkdir -p "$tree" "$work/collectd"
+# collectd first, so that its samples gather while the demonstration runs. The folder's
+# path has a ":", which every DEF must escape; open_basedir cannot list such a path, so
+# the dashboard's own checks are all that keep it inside (the demonstration's server runs
+# within open_basedir).
+tree="$work/rrd:tree"
+mkdir -p "$tree" "$work/collectd" "$work/outside"
 socket=$work/rrdcached.sock
 rrdcached -g -l "unix:$socket" -b "$tree" -B -p "$work/rrdcached.pid" -w 3600 -z 1 -F >"$work/rrdcached.log" 2>&1 &
 daemons+=($!)
@@ -168,7 +171,26 @@ done
 
 status=0
 
-# 1. The demonstration data.
+# filled FILE STEP DS...: a database with a day of samples (a GAUGE wave, DERIVE counters).
+filled() {
+    local file=$1 step=$2 sources=() now
+    shift 2
+    now=$(date +%s)
+    for ds in "$@"; do sources+=("DS:$ds"); done
+    rrdtool create "$file" --start $((now - 86400 - step)) --step "$step" "${sources[@]}" \
+        RRA:AVERAGE:0.5:1:576 RRA:MIN:0.5:1:576 RRA:MAX:0.5:1:576 RRA:AVERAGE:0.5:6:432 RRA:MAX:0.5:6:432 \
+        RRA:AVERAGE:0.5:24:540 RRA:AVERAGE:0.5:288:450 || return 1
+    mapfile -t updates < <(awk -v now="$now" -v step="$step" -v n=$# 'BEGIN {
+        for (t = now - 86400; t <= now; t += step) {
+            line = t; for (i = 1; i <= n; i++) line = line ":" int(1000 * i * (t - now + 86400) / step + 500 * sin(t / 3600 + i))
+            print line } }')
+    rrdtool update "$file" "${updates[@]}"
+}
+
+# 1. The demonstration data, with a link out of its folder.
+filled "$work/outside/secret.rrd" 60 secret:GAUGE:120:U:U || status=1
+mkdir -p "$work/demo"
+ln -s "$work/outside/secret.rrd" "$work/demo/elsewhere.rrd"
 port=$(free_port)
 DASHBOARD_DATA=$work/demo DASHBOARD_FOLLOW=0 start_dashboard "$port" "$out/demo/dashboard.log"
 demo=$dashboard
@@ -187,23 +209,8 @@ fi
 [ $status -eq 0 ] || { echo "== the demonstration's log"; log_tail "$out/demo/dashboard.log"; }
 
 # 2. The folder: beside collectd's hosts, a Munin-layout tree and odd files.
-# filled FILE STEP DS...: a database with a day of samples (a GAUGE wave, DERIVE counters).
-filled() {
-    local file=$1 step=$2 sources=() now
-    shift 2
-    now=$(date +%s)
-    for ds in "$@"; do sources+=("DS:$ds"); done
-    rrdtool create "$file" --start $((now - 86400 - step)) --step "$step" "${sources[@]}" \
-        RRA:AVERAGE:0.5:1:576 RRA:MIN:0.5:1:576 RRA:MAX:0.5:1:576 RRA:AVERAGE:0.5:6:432 RRA:MAX:0.5:6:432 \
-        RRA:AVERAGE:0.5:24:540 RRA:AVERAGE:0.5:288:450 || return 1
-    mapfile -t updates < <(awk -v now="$now" -v step="$step" -v n=$# 'BEGIN {
-        for (t = now - 86400; t <= now; t += step) {
-            line = t; for (i = 1; i <= n; i++) line = line ":" int(1000 * i * (t - now + 86400) / step + 500 * sin(t / 3600 + i))
-            print line } }')
-    rrdtool update "$file" "${updates[@]}"
-}
 munin=$tree/example.org
-mkdir -p "$munin" "$tree/files" "$tree/-odd/weird-a:b" "$work/outside"
+mkdir -p "$munin" "$tree/files" "$tree/-odd/weird-a:b"
 for field in cpu-user cpu-system if_eth0-down if_eth0-up; do
     filled "$munin/web-1.example.org-$field-d.rrd" 300 42:DERIVE:600:0:U || status=1
 done
@@ -218,7 +225,6 @@ for instance in x=y:z STACK; do
 done
 cp "$tree/files/victim.rrd" "$tree/files/100%.rrd"
 ln -s -- -x.rrd "$tree/files/alias.rrd"
-filled "$work/outside/secret.rrd" 60 secret:GAUGE:120:U:U || status=1
 ln -s "$work/outside/secret.rrd" "$tree/files/outside.rrd"
 ln -s "$work/outside" "$tree/outside-dir"
 ln -s "$tree" "$tree/loop"

@@ -60,7 +60,8 @@ foreach (glob("$out/json/*.json") as $file) {
     $name = basename($file);
     $span = ['--start', (string) $json['span']['start'], '--end', (string) $json['span']['end']];
     $definitions = isset(OWN_DEFINITIONS[$json['graph']])
-        ? array_merge($span, str_replace('{root}', $root, OWN_DEFINITIONS[$json['graph']]))
+        // A ":" in the folder's path is escaped, as in any DEF.
+        ? array_merge($span, str_replace('{root}', str_replace(':', '\:', $root), OWN_DEFINITIONS[$json['graph']]))
         : export_options($root, load_graph($root, $json['graph']), $json['span']['start'], $json['span']['end']);
     $xml = rrdtool(array_merge(['xport', '--showtime'], $definitions));
     foreach (['start', 'end', 'step'] as $key) {
