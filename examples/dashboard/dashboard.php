@@ -300,6 +300,30 @@ function find_graph(string $root, string $name): array
     return $entries;
 }
 
+// librrd takes a shared lock on each file it reads and gives up at once while a writer
+// (collectd's update of that file) holds it: such a read is tried again, a few times.
+const LOCK_TRIES = 6;
+
+// A librrd call that fails with false, or with an exception: [its result or false, librrd's
+// message]. $call returns the result or throws.
+function librrd_read(callable $call): array
+{
+    for ($try = 1;; $try++) {
+        try {
+            $result = $call();
+            $message = $result === false ? (string) rrd_error() : '';
+        } catch (ErrorException $e) {
+            throw $e;
+        } catch (Exception $e) {
+            [$result, $message] = [false, $e->getMessage()];
+        }
+        if ($result !== false || $try === LOCK_TRIES || !str_contains($message, 'could not lock RRD')) {
+            return [$result, $message];
+        }
+        usleep(10000 * $try);
+    }
+}
+
 // A graph from its files as discovery placed them: each file's header (rrd_info), or the
 // reason librrd could not read it. "last" is the latest update among them, "held" how far
 // back the longest archive reaches, "step" the finest step.
@@ -309,9 +333,9 @@ function read_graph(string $root, string $name, array $entries): array
     $last = $held = 0;
     $step = PHP_INT_MAX;
     foreach ($entries as $rel => $place) {
-        $info = rrd_info("$root/$rel");
+        [$info, $message] = librrd_read(fn () => rrd_info("$root/$rel"));
         if ($info === false) {
-            $failures[$rel] = relative_message($root, (string) rrd_error());
+            $failures[$rel] = relative_message($root, $message);
             continue;
         }
         $files[$rel] = ['place' => $place, 'info' => $info];

@@ -184,12 +184,9 @@ function graph(string $root): void
     }
     $drawing = new RRDGraph('-');
     $drawing->setOptions(graph_options($root, $graph, $start, $end, $width, $height));
-    try {
-        $result = $drawing->saveVerbose();
-    } catch (ErrorException $e) {
-        throw $e;
-    } catch (Exception $e) {
-        throw new HttpError(relative_message($root, $e->getMessage()), 500);
+    [$result, $message] = librrd_read(fn () => $drawing->saveVerbose());
+    if ($result === false) {
+        throw new HttpError(relative_message($root, $message), 500);
     }
     if (!is_array($result) || !isset($result['image']) || !str_starts_with($result['image'], "\x89PNG")) {
         throw new HttpError('librrd drew no image', 500);
@@ -211,9 +208,9 @@ function export(string $root): void
     }
     // When it fails, rrd_xport also writes a line to the output; the buffer around the
     // request drops it with everything else.
-    $export = rrd_xport(export_options($root, $graph, $start, $end));
+    [$export, $message] = librrd_read(fn () => rrd_xport(export_options($root, $graph, $start, $end)));
     if ($export === false) {
-        throw new HttpError(relative_message($root, (string) rrd_error()), 500);
+        throw new HttpError(relative_message($root, $message), 500);
     }
     $columns = [];
     foreach ($export['data'] as $column) {
@@ -419,11 +416,11 @@ function current_page(string $root, array $groups, array $parameters): void
     $tables = '';
     foreach ($groups[$host] as $entries) {
         foreach (array_keys($entries) as $rel) {
-            $last = rrd_lastupdate("$root/$rel");
-            $info = $last === false ? false : rrd_info("$root/$rel");
+            [$last, $message] = librrd_read(fn () => rrd_lastupdate("$root/$rel"));
+            [$info, $message] = $last === false ? [false, $message] : librrd_read(fn () => rrd_info("$root/$rel"));
             if ($last === false || $info === false) {
                 $tables .= '<h2>' . html($rel) . '</h2><p class="failure" data-file="' . html($rel) . '">'
-                    . html(relative_message($root, (string) rrd_error())) . "</p>\n";
+                    . html(relative_message($root, $message)) . "</p>\n";
                 continue;
             }
             $rows = '';

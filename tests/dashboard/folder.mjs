@@ -8,7 +8,8 @@
 // page's screenshot. Prints one line per failed check; exits 1 if any failed.
 //
 //   node folder.mjs BASE-URL FOLDER OUTPUT-FOLDER COLLECTD-STARTED (Unix seconds)
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { once } from 'node:events';
 import fs from 'node:fs';
 import path from 'node:path';
 import { browse, check, checkError, checkImage, finish, openPage, pageGraphs } from './common.mjs';
@@ -171,6 +172,19 @@ await browse(async (page, responses) => {
     const odd = await saveSeries(page, 'collectd:-odd/weird-a:b/gauge', '&span=1d', 'odd.json');
     check(odd && JSON.stringify(odd.columns.map((c) => c.legend).sort()) === '["STACK_","x_y_z"]',
         `odd legends: ${odd && JSON.stringify(odd.columns.map((c) => c.legend))}`);
+
+    // librrd gives up at once on a file whose lock a writer holds, as collectd's update does
+    // for a moment: the dashboard tries again; past its tries, librrd's message.
+    const locked = path.join(tree, 'files', 'a:b.rrd');
+    for (const [seconds, status, text] of [[0.1, 200, ''], [3, 500, 'could not lock RRD']]) {
+        const holder = spawn('python3', ['-c', 'import fcntl, sys, time\nf = open(sys.argv[1], "r+b")\n'
+            + 'fcntl.lockf(f, fcntl.LOCK_EX)\nprint("locked", flush=True)\ntime.sleep(float(sys.argv[2]))', locked, String(seconds)]);
+        await once(holder.stdout, 'data');
+        const r = await page.request.get(`${base}${graphQuery('file:files/a:b.rrd')}`);
+        const body = (await r.body()).toString('latin1');
+        check(r.status() === status && body.includes(text), `locked for ${seconds} s: ${r.status()} ${body.slice(0, 200)}`);
+        holder.kill();
+    }
 
     // A graph librrd cannot draw when the page asks for it: librrd's message in its place.
     const victim = path.join(tree, 'files', 'victim.rrd');
