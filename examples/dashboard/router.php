@@ -321,6 +321,12 @@ function host_page(string $root, array $tree, array $groups, string $host, array
         $failures += $graph['failures'];
     }
     uksort($graphs, fn ($a, $b) => strnatcmp((string) $a, (string) $b));
+    // A plugin's types in their usual order (octets before packets before errors), others after.
+    $rank = array_flip(array_keys(COLLECTD_TYPES));
+    foreach ($graphs as &$list) {
+        usort($list, fn ($a, $b) => [$rank[$a['type'] ?? ''] ?? PHP_INT_MAX, $a['title']] <=> [$rank[$b['type'] ?? ''] ?? PHP_INT_MAX, $b['title']]);
+    }
+    unset($list);
     $offered = offered_ranges($held);
     $default = isset($offered[RANGE_DEFAULT]) ? RANGE_DEFAULT : array_key_last($offered);
     [$start, $end, $span] = span_parameters($parameters, $last, $default);
