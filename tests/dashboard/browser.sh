@@ -35,8 +35,10 @@ answers() { "$php" -n -r "exit(@fsockopen('127.0.0.1', $1) ? 0 : 1);"; }
 
 daemons=()
 dashboards=()
+step=
 cleanup() {
     local pid
+    [ -z "$step" ] || { kill -TERM "$step" 2>/dev/null && wait "$step" 2>/dev/null; }
     for pid in "${dashboards[@]}"; do
         kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
@@ -48,6 +50,16 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+# A long step runs in the background, waited for: a shell runs its traps only once the
+# command in the foreground has ended, so a stopped test would stop only after the step.
+run_step() {
+    "$@" &
+    step=$!
+    wait "$step"
+    local rc=$?
+    step=
+    return $rc
+}
 
 # start_dashboard PORT LOG [DIR]: the command as a user runs it, in a process group of its
 # own; returns once the port answers.
@@ -194,8 +206,9 @@ ln -s "$work/outside/secret.rrd" "$work/demo/elsewhere.rrd"
 port=$(free_port)
 DASHBOARD_DATA=$work/demo DASHBOARD_FOLLOW=0 start_dashboard "$port" "$out/demo/dashboard.log"
 demo=$dashboard
-node "$here/browser.mjs" "http://127.0.0.1:$port" "$work/demo" "$out/demo" || status=1
-RRDCACHED_ADDRESS=unix:$work/demo/rrdcached.sock DASHBOARD_DATA=$work/demo "$php" -n -d extension="$module" "$here/compare.php" "$out/demo" || status=1
+run_step node "$here/browser.mjs" "http://127.0.0.1:$port" "$work/demo" "$out/demo" || status=1
+RRDCACHED_ADDRESS=unix:$work/demo/rrdcached.sock DASHBOARD_DATA=$work/demo \
+    run_step "$php" -n -d extension="$module" "$here/compare.php" "$out/demo" || status=1
 # The built-in server with its workers: one master and PHP_CLI_SERVER_WORKERS (4) more.
 servers=$(grep -c 'Development Server (http://127.0.0.1:'"$port"') started' "$out/demo/dashboard.log")
 [ "$servers" -eq 5 ] || { echo "dashboard: $servers server processes started, expected 5"; status=1; }
@@ -253,8 +266,9 @@ munin_sums=$(cd "$munin" && sha1sum ./*)
 port=$(free_port)
 RRDCACHED_ADDRESS=unix:$socket TZ=Asia/Kolkata start_dashboard "$port" "$out/folder/dashboard.log" "$tree"
 folder=$dashboard
-node "$here/folder.mjs" "http://127.0.0.1:$port" "$tree" "$out/folder" "$began" || status=1
-RRDCACHED_ADDRESS=unix:$socket DASHBOARD_DATA=$tree "$php" -n -d extension="$module" "$here/compare.php" "$out/folder" || status=1
+run_step node "$here/folder.mjs" "http://127.0.0.1:$port" "$tree" "$out/folder" "$began" || status=1
+RRDCACHED_ADDRESS=unix:$socket DASHBOARD_DATA=$tree \
+    run_step "$php" -n -d extension="$module" "$here/compare.php" "$out/folder" || status=1
 stopped "$folder" "$port" || status=1
 # Read only: the Munin tree as it was made.
 [ "$(cd "$munin" && sha1sum ./*)" = "$munin_sums" ] || { echo "dashboard: the Munin tree changed"; status=1; }
