@@ -238,7 +238,7 @@ function link_to(string $path, array $query): string
 function page(string $title, string $body): void
 {
     header('Cache-Control: no-cache');
-    $style = 'body{font-family:sans-serif;margin:1.2em;color:#222}nav a,nav span{margin-right:.7em}nav{margin:.3em 0}'
+    $style = 'body{font-family:sans-serif;margin:1.2em;color:#222}nav a,nav span{margin-right:.7em;white-space:nowrap}nav{margin:.3em 0}'
         . '.graphs{display:flex;flex-wrap:wrap;gap:14px}figure{margin:0}figcaption{font-size:.85em;color:#555}'
         . '.frame{position:relative;user-select:none}.frame img{display:block;cursor:crosshair}'
         . '.selection{position:absolute;background:rgba(78,121,167,.25);border:1px solid #4e79a7;pointer-events:none}'
