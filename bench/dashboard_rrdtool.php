@@ -1,34 +1,42 @@
 <?php
 // SPDX-License-Identifier: MIT
 // The dashboard's graphs the way pages draw them without the module: the rrdtool program
-// runs once per request and its output is the image. Same definitions, same sizes, same
-// end time (BENCH_END, the data does not change during a run) as the dashboard.
+// runs once per graph and its output is the image. Same discovery, same definitions, same
+// span (a preset ends at the files' last update) and sizes as the dashboard's /graph.
 //
-//   DASHBOARD_DATA=folder BENCH_END=time php -S 127.0.0.1:PORT dashboard_rrdtool.php
+//   DASHBOARD_DATA=folder php -S 127.0.0.1:PORT dashboard_rrdtool.php
 
 require __DIR__ . '/../examples/dashboard/dashboard.php';
 
+function refuse(int $status, string $message): never
+{
+    http_response_code($status);
+    header('Content-Type: text/plain');
+    exit("$message\n");
+}
+
 $path = parse_url($_SERVER['REQUEST_URI'] ?? '/', PHP_URL_PATH);
-$range = $_GET['range'] ?? '1d';
+$span = $_GET['span'] ?? RANGE_DEFAULT;
 $width = (int) ($_GET['width'] ?? WIDTH_DEFAULT);
 $height = (int) ($_GET['height'] ?? HEIGHT_DEFAULT);
-if (!is_string($path) || !preg_match('~^/graph/([a-z]+)\.png$~D', $path, $m) || !isset(GRAPHS[$m[1]])
-    || !is_string($range) || !isset(RANGES[$range]) || $width < WIDTH_MIN || $width > WIDTH_MAX
-    || $height < HEIGHT_MIN || $height > HEIGHT_MAX) {
-    http_response_code(400);
-    header('Content-Type: text/plain');
-    exit("bad request\n");
+if ($path !== '/graph' || !is_string($_GET['graph'] ?? null) || !is_string($span) || !isset(RANGES[$span])
+    || $width < WIDTH_MIN || $width > WIDTH_MAX || $height < HEIGHT_MIN || $height > HEIGHT_MAX) {
+    refuse(400, 'bad request');
+}
+$root = data_dir();
+try {
+    $graph = load_graph($root, $_GET['graph']);
+} catch (NotFound $e) {
+    refuse(404, $e->getMessage());
 }
 // The arguments go to the program as they are: no shell.
 $rrdtool = proc_open(array_merge(['rrdtool', 'graph', '-'],
-    graph_options($m[1], $range, $width, $height, (int) getenv('BENCH_END'))),
+    graph_options($root, $graph, $graph['last'] - RANGES[$span], $graph['last'], $width, $height)),
     [1 => ['pipe', 'w'], 2 => ['pipe', 'w']], $pipes);
 $image = stream_get_contents($pipes[1]);
 $error = stream_get_contents($pipes[2]);
 if (proc_close($rrdtool) !== 0 || !str_starts_with($image, "\x89PNG")) {
-    http_response_code(500);
-    header('Content-Type: text/plain');
-    exit($error);
+    refuse(500, $error);
 }
 header('Content-Type: image/png');
 header('Content-Length: ' . strlen($image));

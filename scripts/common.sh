@@ -39,6 +39,15 @@ build_lock() {
     fi
 }
 
+# wait_socket SOCKET: five seconds at most for a daemon's socket to appear.
+wait_socket() {
+    for _ in $(seq 100); do
+        [ -S "$1" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # build_module DIR PHPIZE PHP_CONFIG: the standard phpize, configure, make in DIR.
 # Fails when the compiler warns about one of our sources.
 build_module() {

@@ -1,9 +1,9 @@
 <?php
 // SPDX-License-Identifier: MIT
-// The dashboard's collector: creates the databases with RRDCreator and feeds them two
-// days of simulated samples, one a minute, with RRDUpdater. With --follow it goes on from
-// what the databases hold (the counters from rrd_lastupdate), catching up to now and then
-// adding one sample a minute until it is stopped.
+// The dashboard's demonstration data: creates four databases with RRDCreator and feeds
+// them two days of simulated samples, one a minute, with RRDUpdater. With --follow it goes
+// on from what the databases hold (the counters from rrd_lastupdate), catching up to now
+// and then adding one sample a minute until it is stopped.
 //
 //   DASHBOARD_DATA=/folder php -d extension=rrd.so collector.php [--follow]
 //
@@ -15,9 +15,33 @@
 // that minute instead of a huge negative one), and the temperature sensor is silent for
 // two hours (past the heartbeat, so those rows are unknown).
 
-require __DIR__ . '/dashboard.php';
-
 const DAYS = 2;
+const STEP = 60;
+
+// The databases: their data sources and archives (one minute for two days, half-hour
+// averages and maxima for a week).
+const DATABASES = [
+    'cpu' => ['load:GAUGE:120:0:U'],
+    'traffic' => ['in:COUNTER:120:0:1250000000', 'out:COUNTER:120:0:1250000000'],
+    'packets' => ['packets:DERIVE:120:0:U'],
+    'temperature' => ['cpu:GAUGE:120:-20:120', 'board:GAUGE:120:-20:120'],
+];
+const ARCHIVES = ['AVERAGE:0.5:1:2880', 'MAX:0.5:1:2880', 'AVERAGE:0.5:30:336', 'MAX:0.5:30:336'];
+
+// The folder of the databases, from the environment of the process.
+function data_dir(): string
+{
+    $dir = getenv('DASHBOARD_DATA');
+    if ($dir === false || $dir === '') {
+        throw new RuntimeException('DASHBOARD_DATA does not name the folder of the databases');
+    }
+    return rtrim($dir, '/');
+}
+
+function database_file(string $database): string
+{
+    return data_dir() . "/$database.rrd";
+}
 
 // Repeatable noise in [-0.5, 0.5): the same time gives the same sample in every run.
 function noise(int $t, string $salt): float

@@ -1,12 +1,33 @@
 <?php
 // SPDX-License-Identifier: MIT
 // The series the browser read from the dashboard's JSON endpoint against what the rrdtool
-// program exports for the same definitions, and the current-values page against
-// `rrdtool lastupdate`. Prints one line per difference; exits 1 if there is any.
+// program exports over the same span: for the graphs named below, from definitions written
+// here (the file, data source, consolidation and scale each legend must stand for); for
+// the others, from the dashboard's own. With the demonstration data, also what the
+// collector simulates, and the current-values page against `rrdtool lastupdate`. Prints
+// one line per difference; exits 1 if there is any.
 //
 //   DASHBOARD_DATA=folder php compare.php OUTPUT-FOLDER
 
 require __DIR__ . '/../../examples/dashboard/dashboard.php';
+
+// By graph: the export elements, "{root}" for the folder.
+const OWN_DEFINITIONS = [
+    'collectd:alpha/load/load' => ['DEF:s={root}/alpha/load/load.rrd:shortterm:AVERAGE',
+        'DEF:m={root}/alpha/load/load.rrd:midterm:AVERAGE', 'DEF:l={root}/alpha/load/load.rrd:longterm:AVERAGE',
+        'XPORT:s:shortterm', 'XPORT:m:midterm', 'XPORT:l:longterm'],
+    // Written through rrdcached: the program asks it to write out the file first.
+    'collectd:beta/load/load' => ['DEF:s={root}/beta/load/load.rrd:shortterm:AVERAGE',
+        'DEF:m={root}/beta/load/load.rrd:midterm:AVERAGE', 'DEF:l={root}/beta/load/load.rrd:longterm:AVERAGE',
+        'XPORT:s:shortterm', 'XPORT:m:midterm', 'XPORT:l:longterm'],
+    // Octets as bits.
+    'collectd:alpha/interface-lo/if_octets' => ['DEF:r={root}/alpha/interface-lo/if_octets.rrd:rx:AVERAGE',
+        'DEF:t={root}/alpha/interface-lo/if_octets.rrd:tx:AVERAGE', 'CDEF:rb=r,8,*', 'CDEF:tb=t,8,*',
+        'XPORT:rb:rx', 'XPORT:tb:tx'],
+    // Munin: a file per field, the one data source "42".
+    'munin:example.org/web-1.example.org-if_eth0' => ['DEF:d={root}/example.org/web-1.example.org-if_eth0-down-d.rrd:42:AVERAGE',
+        'DEF:u={root}/example.org/web-1.example.org-if_eth0-up-d.rrd:42:AVERAGE', 'XPORT:d:down', 'XPORT:u:up'],
+];
 
 // The rrdtool program's output, arguments passed as they are (no shell).
 function rrdtool(array $arguments): string
@@ -31,13 +52,18 @@ function same_value(?float $ours, string $theirs): bool
 }
 
 $out = $argv[1];
+$root = data_dir();
 $differences = [];
 $compared = $values = 0;
 foreach (glob("$out/json/*.json") as $file) {
     $json = json_decode(file_get_contents($file), true, 512, JSON_THROW_ON_ERROR);
     $name = basename($file);
-    $end = (int) trim(rrdtool(['last', database_file($json['graph'])]));
-    $xml = rrdtool(array_merge(['xport', '--showtime'], export_options($json['graph'], $json['range'], $end)));
+    $span = ['--start', (string) $json['span']['start'], '--end', (string) $json['span']['end']];
+    $definitions = isset(OWN_DEFINITIONS[$json['graph']])
+        // A ":" in the folder's path is escaped, as in any DEF.
+        ? array_merge($span, str_replace('{root}', str_replace(':', '\:', $root), OWN_DEFINITIONS[$json['graph']]))
+        : export_options($root, load_graph($root, $json['graph']), $json['span']['start'], $json['span']['end']);
+    $xml = rrdtool(array_merge(['xport', '--showtime'], $definitions));
     foreach (['start', 'end', 'step'] as $key) {
         preg_match("~<$key>(\\d+)</$key>~", $xml, $m);
         if ((int) $m[1] !== $json[$key]) {
@@ -52,69 +78,85 @@ foreach (glob("$out/json/*.json") as $file) {
         preg_match_all('~<v>(.*?)</v>~', $row[2], $v);
         return ['t' => $row[1], 'v' => $v[1]];
     }, $m);
-    if ($legends !== array_column($json['columns'], 'legend')) {
-        $differences[] = "$name: legends " . json_encode(array_column($json['columns'], 'legend'))
-            . ', rrdtool says ' . json_encode($legends);
+    // Columns by legend: the order is the dashboard's to choose.
+    $ours = array_column($json['columns'], 'legend');
+    if (count($ours) !== count($legends) || array_diff($legends, $ours)) {
+        $differences[] = "$name: legends " . json_encode($ours) . ', rrdtool says ' . json_encode($legends);
+        continue;
     }
-    foreach ($json['columns'] as $c => $column) {
+    foreach ($json['columns'] as $column) {
+        $c = array_search($column['legend'], $legends, true);
         if (count($column['data']) !== count($rows)) {
-            $differences[] = "$name: column $c has " . count($column['data']) . ' rows, rrdtool ' . count($rows);
+            $differences[] = "$name: {$column['legend']} has " . count($column['data']) . ' rows, rrdtool ' . count($rows);
             continue;
         }
         foreach ($rows as $r => $row) {
             [$time, $value] = $column['data'][$r];
             if ($time !== (int) $row['t'] || !same_value($value === null ? null : (float) $value, $row['v'][$c])) {
-                $differences[] = "$name: column $c row $r: " . json_encode([$time, $value]) . ", rrdtool says {$row['t']} {$row['v'][$c]}";
+                $differences[] = "$name: {$column['legend']} row $r: " . json_encode([$time, $value]) . ", rrdtool says {$row['t']} {$row['v'][$c]}";
             }
             $values++;
+        }
+        // A series of the data collected, not of gaps only.
+        if (!array_filter(array_column($column['data'], 1), fn ($v) => $v !== null)) {
+            $differences[] = "$name: {$column['legend']} has no known value";
         }
     }
     $compared++;
 }
-// What the collector simulates shows in the two days' series: the 32-bit traffic counter
-// wraps without a spike, the packet counter's reset gives no negative or huge rate, the
-// temperature sensor's outage is a gap of two hours.
-$series = fn ($graph, $c) => json_decode(file_get_contents("$out/json/$graph-2d.json"), true)['columns'][$c]['data'];
-$known = fn ($points) => array_filter(array_column($points, 1), fn ($v) => $v !== null);
-foreach ([['traffic', 0, 0, 2e8], ['traffic', 1, 0, 2e8], ['packets', 0, 0, 1e5]] as [$graph, $c, $min, $max]) {
-    $range = $known($series($graph, $c));
-    if (!$range || min($range) < $min || max($range) > $max) {
-        $differences[] = "$graph-2d column $c: values from " . min($range ?: [NAN]) . ' to ' . max($range ?: [NAN])
-            . ", expected within $min to $max";
-    }
-}
-foreach ([0, 1] as $c) {
-    $gap = $previous = 0;
-    foreach ($series('temperature', $c) as [$time, $value]) {
-        if ($value !== null) {
-            $gap = $previous ? max($gap, $time - $previous) : 0;
-            $previous = $time;
-        }
-    }
-    if ($gap < 7200 || $gap > 7200 + 1800) {
-        $differences[] = "temperature-2d column $c: longest gap $gap s, expected the two hours' outage";
-    }
-}
-
 if ($compared === 0) {
     $differences[] = 'no JSON series to compare';
 }
 
+// The demonstration data: what the collector simulates shows in the two days' series: the
+// 32-bit traffic counter wraps without a spike, the packet counter's reset gives no
+// negative or huge rate, the temperature sensor's outage is a gap of two hours.
+if (is_file("$out/json/traffic-2d.json")) {
+    $series = function ($graph, $legend) use ($out) {
+        $columns = json_decode(file_get_contents("$out/json/$graph-2d.json"), true)['columns'];
+        return $columns[array_search($legend, array_column($columns, 'legend'), true)]['data'];
+    };
+    $known = fn ($points) => array_filter(array_column($points, 1), fn ($v) => $v !== null);
+    foreach ([['traffic', 'in', 0, 2e7], ['traffic', 'out', 0, 2e7], ['packets', 'packets', 0, 1e5]] as [$graph, $legend, $min, $max]) {
+        $range = $known($series($graph, $legend));
+        if (!$range || min($range) < $min || max($range) > $max) {
+            $differences[] = "$graph-2d $legend: values from " . min($range ?: [NAN]) . ' to ' . max($range ?: [NAN])
+                . ", expected within $min to $max";
+        }
+    }
+    foreach (['cpu', 'board'] as $legend) {
+        $gap = $previous = 0;
+        foreach ($series('temperature', $legend) as [$time, $value]) {
+            if ($value !== null) {
+                $gap = $previous ? max($gap, $time - $previous) : 0;
+                $previous = $time;
+            }
+        }
+        if ($gap < 7200 || $gap > 7200 + 1800) {
+            $differences[] = "temperature-2d $legend: longest gap $gap s, expected the two hours' outage";
+        }
+    }
+}
+
 // `rrdtool lastupdate`: a line of names, a blank line, "time: value value ...".
-$current = json_decode(file_get_contents("$out/current.json"), true, 512, JSON_THROW_ON_ERROR);
-foreach (array_keys(DATABASES) as $database) {
-    $lines = explode("\n", trim(rrdtool(['lastupdate', database_file($database)])));
-    $names = preg_split('/\s+/', trim($lines[0]));
-    [$time, $texts] = explode(': ', end($lines), 2);
-    $expected = ['last_update' => (int) $time, 'values' => array_combine($names, explode(' ', $texts))];
-    if (($current[$database] ?? null) !== $expected) {
-        $differences[] = "current $database: " . json_encode($current[$database] ?? null) . ', rrdtool says ' . json_encode($expected);
+$databases = 0;
+if (is_file("$out/current.json")) {
+    $current = json_decode(file_get_contents("$out/current.json"), true, 512, JSON_THROW_ON_ERROR);
+    foreach ($current as $rel => $shown) {
+        $lines = explode("\n", trim(rrdtool(['lastupdate', "$root/$rel"])));
+        $names = preg_split('/\s+/', trim($lines[0]));
+        [$time, $texts] = explode(': ', end($lines), 2);
+        $expected = ['last_update' => (int) $time, 'values' => array_combine($names, explode(' ', $texts))];
+        if ($shown !== $expected) {
+            $differences[] = "current $rel: " . json_encode($shown) . ', rrdtool says ' . json_encode($expected);
+        }
+        $databases++;
     }
 }
 
 foreach ($differences as $difference) {
     echo "compare: $difference\n";
 }
-printf("compare: %d JSON series (%d values) against rrdtool xport, %d databases against rrdtool lastupdate: %d differences\n",
-    $compared, $values, count(DATABASES), count($differences));
+printf("compare: %d JSON series (%d values) against rrdtool xport, %d files against rrdtool lastupdate: %d differences\n",
+    $compared, $values, $databases, count($differences));
 exit($differences ? 1 : 0);
