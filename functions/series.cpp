@@ -248,6 +248,71 @@ template <typename Stores> void share_fill(const fill_share &share)
     Stores::finish();
 }
 
+// A fill on the calling thread that the caches hold (a dashboard's few hundred rows): the
+// hash part is the same in every array, so it is built once, in the first, and copied. Its
+// slots start empty and each of the last period rows takes its own (rows a period apart
+// share a slot, and the later one heads it). The buckets are written a row at a time, the
+// column count known to the compiler.
+template <size_t Columns>
+void rows_fill(const series_frame &frame, const series_links &links, const rrd_value_t *block, size_t count,
+               HashTable **arrays)
+{
+    Bucket *buckets[Columns];
+    for (size_t c = 0; c < Columns; ++c) {
+        buckets[c] = arrays[c]->arData;
+    }
+    const zend_ulong step = frame.step;
+    const uint32_t rows = frame.rows;
+    zend_ulong key = static_cast<zend_ulong>(frame.first);
+    for (uint32_t r = 0; r < rows; ++r, key += step, block += count) {
+        const uint32_t next = links.next(r);
+#ifdef __SSE2__
+        // Two stores a bucket: the value with its type and link, then the key with no string.
+        const __m128i tag = _mm_set_epi64x(static_cast<long long>((uint64_t{next} << 32) | IS_DOUBLE), 0);
+        const __m128i tail = _mm_set_epi64x(0, static_cast<long long>(key));
+#pragma GCC unroll 8
+        for (size_t c = 0; c < Columns; ++c) {
+            const __m128i head = _mm_or_si128(_mm_castpd_si128(_mm_load_sd(block + c)), tag);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buckets[c] + r), head);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buckets[c] + r) + 1, tail);
+        }
+#else
+        for (size_t c = 0; c < Columns; ++c) {
+            cached_stores::bucket(buckets[c] + r, block[c], next, key);
+        }
+#endif
+    }
+}
+
+void cached_fill(const series_frame &frame, const series_links &links, const rrd_value_t *block, size_t count,
+                 HashTable **arrays, size_t columns)
+{
+    static_assert(HT_INVALID_IDX == UINT32_MAX, "an empty slot is all ones");
+    const uint32_t slots = links.slots;
+    uint32_t *const hash = &HT_HASH(arrays[0], arrays[0]->nTableMask);
+    memset(hash, 0xff, size_t{slots} * sizeof(uint32_t));
+    const uint32_t rows = frame.rows;
+    const uint32_t from = rows > links.period ? rows - links.period : 0;
+    const uint32_t step = static_cast<uint32_t>(frame.step);
+    uint32_t slot = static_cast<uint32_t>(frame.first) + from * step;
+    for (uint32_t r = from; r < rows; ++r, slot += step) {
+        hash[slot & (slots - 1)] = HT_IDX_TO_HASH(r);
+    }
+    for (size_t c = 1; c < columns; ++c) {
+        memcpy(&HT_HASH(arrays[c], arrays[c]->nTableMask), hash, size_t{slots} * sizeof(uint32_t));
+    }
+    switch (columns) {
+    case 1: rows_fill<1>(frame, links, block, count, arrays); break;
+    case 2: rows_fill<2>(frame, links, block, count, arrays); break;
+    case 3: rows_fill<3>(frame, links, block, count, arrays); break;
+    case 4: rows_fill<4>(frame, links, block, count, arrays); break;
+    case 5: rows_fill<5>(frame, links, block, count, arrays); break;
+    case 6: rows_fill<6>(frame, links, block, count, arrays); break;
+    case 7: rows_fill<7>(frame, links, block, count, arrays); break;
+    default: rows_fill<8>(frame, links, block, count, arrays); break;
+    }
+}
+
 void share_run(const fill_share &share)
 {
 #ifdef __SSE2__
@@ -317,6 +382,28 @@ void shares_run(fill_share *shares, unsigned count)
     }
 }
 
+// The fill split among threads shares, rows and slots at whole cache lines (2 buckets and
+// 16 slots a line).
+void shares_fill(const fill_share &whole, unsigned threads)
+{
+    const uint32_t rows = whole.frame->rows;
+    const uint32_t slots = whole.links->slots;
+    fill_share shares[RRD_SERIES_MAX_THREADS];
+    for (unsigned t = 0; t < threads; ++t) {
+        shares[t] = whole;
+        shares[t].row_begin =
+            t == 0 ? 0 : static_cast<uint32_t>(uint64_t{rows} * t / threads) & ~uint32_t{15};
+        shares[t].row_end = t + 1 == threads
+                                ? rows
+                                : static_cast<uint32_t>(uint64_t{rows} * (t + 1) / threads) & ~uint32_t{15};
+        shares[t].slot_begin = static_cast<uint32_t>(uint64_t{slots} * t / threads) & ~uint32_t{15};
+        shares[t].slot_end = t + 1 == threads
+                                 ? slots
+                                 : static_cast<uint32_t>(uint64_t{slots} * (t + 1) / threads) & ~uint32_t{15};
+    }
+    shares_run(shares, threads);
+}
+
 } // namespace
 
 void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, size_t count,
@@ -348,24 +435,12 @@ void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, siz
     whole.stream = aligned && bytes > cache_sized;
 #endif
 
-    // Shares split at whole cache lines: 2 buckets and 16 slots a line.
     const unsigned threads = fill_threads(bytes);
-    fill_share shares[RRD_SERIES_MAX_THREADS];
-    for (unsigned t = 0; t < threads; ++t) {
-        shares[t] = whole;
-        shares[t].row_begin =
-            t == 0 ? 0 : static_cast<uint32_t>(uint64_t{frame.rows} * t / threads) & ~uint32_t{15};
-        shares[t].row_end =
-            t + 1 == threads
-                ? frame.rows
-                : static_cast<uint32_t>(uint64_t{frame.rows} * (t + 1) / threads) & ~uint32_t{15};
-        shares[t].slot_begin = static_cast<uint32_t>(uint64_t{links.slots} * t / threads) & ~uint32_t{15};
-        shares[t].slot_end =
-            t + 1 == threads
-                ? links.slots
-                : static_cast<uint32_t>(uint64_t{links.slots} * (t + 1) / threads) & ~uint32_t{15};
+    if (threads == 1 && !whole.stream) {
+        cached_fill(frame, links, whole.block, count, arrays, columns);
+    } else {
+        shares_fill(whole, threads);
     }
-    shares_run(shares, threads);
 
     // Keys ascend: the next free key follows the last one.
     const zend_long last = frame.first + static_cast<zend_long>(frame.step * (frame.rows - 1));
