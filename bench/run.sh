@@ -23,7 +23,9 @@ log "making the database (1,000,000 rows, 4 data sources)"
 read -r start end < <("${php[@]}" "$root/bench/make_file.php" "$out/bench.rrd" 1000000)
 gcc -O2 -Wall -Wextra -o "$out/floor" "$root/bench/floor.c" $(pkg-config --cflags --libs librrd)
 gcc -O2 -Wall -Wextra -o "$out/small" "$root/bench/small.c" $(pkg-config --cflags --libs librrd)
-"${php[@]}" "$root/bench/small.php" make "$out/small.rrd"
+mkdir -p "$out/small.d"
+read -r small_start small_end < <("${php[@]}" "$root/bench/make_file.php" "$out/small.d/fetch.rrd" 600)
+"${php[@]}" "$root/bench/small.php" make "$out/small.d"
 
 rounds=3
 log "timing, best of $runs runs in each of $rounds rounds"
@@ -63,20 +65,46 @@ for call in fetch xport; do
 done
 echo "(engine peak: the engine's allocator while the call ran; process peak: resident memory, librrd's buffers included)"
 
-# The small calls on a file of 20 data sources and 10 archives, 50 calls a run.
-declare -A us
-for _ in $(seq $rounds); do
-    while read -r name value; do keep us "php_$name" "$value"; done < <("${php[@]}" "$root/bench/small.php" "$out/small.rrd" $((runs * 5)) 50)
-    while read -r name value; do keep us "c_$name" "$value"; done < <("$out/small" "$out/small.rrd" $((runs * 5)) 50)
+# The small calls a dashboard or a collector makes (bench/small.php), against the same calls
+# of librrd from C (bench/small.c, each with its release of what librrd hands over), at PHP's
+# default memory_limit. The two programs run on one core and take turns sample by sample
+# over two FIFOs, so that a machine whose load changes slows both alike; each prints the
+# best time of a call in each of several groups of runs. The ratio is the module's best
+# over C's; each group's ratio shows the spread.
+small_php=(php -n -d extension="$root/modules/rrd.so" -d memory_limit=128M)
+small=$out/small.d
+for who in php c; do
+    for way in function method; do cp "$small/update.rrd" "$small/update-$who-$way.rrd"; done
 done
+rm -f "$small/to_c" "$small/to_php"
+mkfifo "$small/to_c" "$small/to_php"
+core=$(sed -n "s/^Cpus_allowed_list:.*[[:space:],-]//p" /proc/self/status) # the last this shell may use
+small_args=("$small" "$small_start" "$small_end" 6 $((runs * 4)) "$small/to_c" "$small/to_php")
+taskset -c "$core" "$out/small" "${small_args[@]}" >"$small/c.out" &
+taskset -c "$core" "${small_php[@]}" "$root/bench/small.php" "${small_args[@]}" >"$small/php.out"
+wait $!
 echo
-printf '%-11s %10s %10s %8s\n' call 'php us' 'C us' us/C
-for call in info lastupdate; do
-    printf '%-11s %10s %10s %8s\n' "$call" "${us[php_$call]}" "${us[c_$call]}" "$(ratio "${us[php_$call]}" "${us[c_$call]}")"
-done
-echo "(20 data sources, 10 archives: rrd_info gives $("${php[@]}" -r "echo count(rrd_info('$out/small.rrd'));") entries;" \
-    "librrd's own release of the list, which the module makes within its call, adds ${us[c_info_free]} us to C's:" \
-    "info $(ratio "${us[php_info]}" "$(awk -v a="${us[c_info]}" -v b="${us[c_info_free]}" 'BEGIN { print a + b }')")x that)"
+printf '%-16s %9s %9s %6s   %s\n' call 'php us' 'C us' us/C "groups' us/C: lowest-highest, half the range"
+declare -A small_ratio
+while read -r call row; do
+    read -r php_us c_us ratio spread <<<"$row"
+    small_ratio[$call]=$ratio
+    printf '%-16s %9s %9s %6s   %s\n' "$call" "$php_us" "$c_us" "$ratio" "$spread"
+done < <(awk 'NR == FNR { c[$1] = $0; next } {
+    split(c[$1], cs); groups = NF - 1; php = 1e30; cb = 1e30; low = 1e30; high = 0
+    for (i = 2; i <= groups + 1; i++) {
+        r = $i / cs[i]
+        if (r < low) low = r; if (r > high) high = r
+        if ($i < php) php = $i; if (cs[i] < cb) cb = cs[i]
+    }
+    printf "%s %.3f %.3f %.2f %.3f-%.3f,+-%.1f%%\n", $1, php, cb, php / cb, low, high, 100 * (high - low) / (high + low)
+}' "$small/c.out" "$small/php.out")
+update=$(awk -v a="${small_ratio[update_function]}" -v b="${small_ratio[update_method]}" 'BEGIN { print (a > b ? a : b) }')
+echo "(fetch: 600 rows x 4; xport: 3 DEFs x 600 rows and a CDEF; graph: 600 x 200 PNG with PRINT; update: 4 values" \
+    "through rrd_update and RRDUpdater; info: 20 data sources, 10 archives," \
+    "$("${php[@]}" -r "echo count(rrd_info('$small/small.rrd'));") entries; one core: $core)"
+echo "small: fetch ${small_ratio[fetch]}, xport ${small_ratio[xport]}, graph ${small_ratio[graph]}, update $update," \
+    "info ${small_ratio[info]}, lastupdate ${small_ratio[lastupdate]}"
 cores=$(nproc) # the cores this process may use, as the module counts them
 echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s): $cores usable core(s))"
 

@@ -48,6 +48,13 @@ wait_socket() {
     return 1
 }
 
+# copy_sources DIR: the module's sources into DIR, for a build of its own (the checkout's
+# subfolders also hold the main build's objects).
+copy_sources() {
+    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
+        -exec cp --parents {} "$1/" \;)
+}
+
 # build_module DIR PHPIZE PHP_CONFIG: the standard phpize, configure, make in DIR.
 # Fails when the compiler warns about one of our sources.
 build_module() {

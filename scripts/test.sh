@@ -220,13 +220,6 @@ daemons_run() {
     return $status
 }
 
-# copy_sources DIR: the module's sources into DIR, for a build of its own (the checkout's
-# subfolders also hold the main build's objects).
-copy_sources() {
-    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
-        -exec cp --parents {} "$1/" \;)
-}
-
 # configure_refuses_old: configure, given a librrd that calls itself 1.6.0, stops and says
 # which release it found and which it needs.
 configure_refuses_old() {
