@@ -3,7 +3,8 @@
 // The module's side: rrd_fetch and rrd_xport with the benchmark's arguments, timed around
 // the call alone, best of N runs. With "memory" as the fifth argument: one call of each,
 // with the memory that the result arrays hold, the engine's peak while building them, and
-// the process's peak resident memory (which also counts librrd's own buffers).
+// the process's peak resident memory (which also counts librrd's own buffers). With "load":
+// N fetches, untimed (the load test runs many of these at once).
 [, $file, $start, $end, $runs] = $argv;
 $memory = ($argv[5] ?? '') === 'memory';
 $defs = [];
@@ -20,6 +21,13 @@ function resident(string $field): int
 {
     preg_match("/^$field:\\s+(\\d+) kB/m", file_get_contents('/proc/self/status'), $m);
     return (int) $m[1] * 1024;
+}
+
+if (($argv[5] ?? '') === 'load') {
+    for ($i = 0; $i < $runs; $i++) {
+        is_array($calls['fetch']()) or exit(1);
+    }
+    exit(0);
 }
 
 if ($memory) {

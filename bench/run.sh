@@ -108,6 +108,50 @@ echo "small: fetch ${small_ratio[fetch]}, xport ${small_ratio[xport]}, graph ${s
 cores=$(nproc) # the cores this process may use, as the module counts them
 echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s): $cores usable core(s))"
 
+# The fill threads under load, as under PHP-FPM's many workers: 2 x cores processes fetch
+# the large file at once, through the module as built and through a build that fills on
+# the calling thread alone (RRD_SERIES_MAX_THREADS=1); the two take turns, best of the
+# rounds. "under load" is the throughput (fetches a second) of the first over the second.
+one=$out/one-thread
+if [ ! -f "$one/modules/rrd.so" ] || [ -n "$(find "$root/module" "$root/functions" "$root/classes" "$root/rrd.cpp" \
+    -newer "$one/modules/rrd.so" -print -quit)" ]; then
+    log "building the module with one fill thread"
+    rm -rf "$one"
+    mkdir -p "$one"
+    copy_sources "$one"
+    CXXFLAGS="-g -O2 -DRRD_SERIES_MAX_THREADS=1" build_module "$one" phpize php-config
+fi
+procs=$((2 * cores))
+load_fetches=4
+# load_round MODULE: the fetches a second of procs processes at once.
+load_round() {
+    local t0 t1 p pids=()
+    t0=$(date +%s%N)
+    for p in $(seq "$procs"); do
+        php -n -d extension="$1" -d memory_limit=-1 "$root/bench/run.php" "$out/bench.rrd" "$start" "$end" \
+            "$load_fetches" load &
+        pids+=($!)
+    done
+    for p in "${pids[@]}"; do wait "$p"; done
+    t1=$(date +%s%N)
+    awk -v n=$((procs * load_fetches)) -v ns=$((t1 - t0)) 'BEGIN { printf "%.3f", n / (ns / 1e9) }'
+}
+declare -A load
+for _ in $(seq $rounds); do
+    for build in built one; do
+        so="$root/modules/rrd.so"
+        [ $build = built ] || so="$one/modules/rrd.so"
+        rate=$(load_round "$so")
+        if [ -z "${load[$build]:-}" ] || awk -v a="$rate" -v b="${load[$build]}" 'BEGIN { exit !(a > b) }'; then
+            load[$build]=$rate
+        fi
+    done
+done
+echo
+echo "$procs processes fetching 1,000,000 rows x 4 at once, $load_fetches fetches each: ${load[built]} fetches/s as built," \
+    "${load[one]} with one fill thread"
+echo "under load: $(ratio "${load[built]}" "${load[one]}")"
+
 # A deployment setting for librrd's own part: glibc's transparent huge pages for the
 # blocks malloc maps (librrd's export builds its value block through malloc).
 declare -A hp
