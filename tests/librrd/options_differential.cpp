@@ -918,6 +918,7 @@ std::vector<std::string> generate(const command_test &test, std::mt19937 &random
             std::string text(1, letter);
             if (cluster_open && pick(random, 2) == 0) {
                 out.back() += text;
+                boundaries.pop_back(); // this slot begins inside the element before
             } else {
                 out.push_back("-" + text);
             }
