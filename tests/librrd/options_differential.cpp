@@ -989,19 +989,6 @@ int main(int argc, char **argv)
     unsetenv("RRDCACHED_ADDRESS");
     unsetenv("RRD_LOCKING");
     tzset();
-    char folder[] = "/tmp/options-differential-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        perror("mkdtemp");
-        return 2;
-    }
-    real_rrd = std::string(folder) + "/real.rrd";
-    real_xml = std::string(folder) + "/real.xml";
-    const char *create[] = {"DS:x:GAUGE:600:U:U", "RRA:AVERAGE:0.5:1:10"};
-    if (rrd_create_r(real_rrd.c_str(), 300, 1699999000, 2, create) != 0 ||
-        rrd_dump_r(real_rrd.c_str(), const_cast<char *>(real_xml.c_str())) != 0) {
-        fprintf(stderr, "cannot make %s: %s\n", real_rrd.c_str(), rrd_get_error());
-        return 2;
-    }
     const std::vector<command_test> all = tests();
     // Every option of the walk's tables is drawn here, and each drawn one is in them.
     for (const command_test &t : all) {
@@ -1017,6 +1004,19 @@ int main(int argc, char **argv)
                 return 2;
             }
         }
+    }
+    char folder[] = "/tmp/options-differential-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        perror("mkdtemp");
+        return 2;
+    }
+    real_rrd = std::string(folder) + "/real.rrd";
+    real_xml = std::string(folder) + "/real.xml";
+    const char *create[] = {"DS:x:GAUGE:600:U:U", "RRA:AVERAGE:0.5:1:10"};
+    if (rrd_create_r(real_rrd.c_str(), 300, 1699999000, 2, create) != 0 ||
+        rrd_dump_r(real_rrd.c_str(), const_cast<char *>(real_xml.c_str())) != 0) {
+        fprintf(stderr, "cannot make %s: %s\n", real_rrd.c_str(), rrd_get_error());
+        return 2;
     }
     printf("options differential: seed %u, librrd %s\n", seed, rrd_strversion());
     std::mt19937 random(seed);
