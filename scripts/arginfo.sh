@@ -15,6 +15,13 @@ gen_stub=${GEN_STUB:-$phpdir/gen_stub.php}
 parser=/usr/share/php/PhpParser
 [ -f "$gen_stub" ] || { echo "gen_stub.php not found (install php8.2-dev)" >&2; exit 1; }
 [ -d "$parser" ] || { echo "PHP-Parser not found at $parser (install php-parser)" >&2; exit 1; }
+# The headers are PHP 8.2's gen_stub output, which builds on 8.2 to 8.4; a later gen_stub
+# writes code for its own engine only (8.4's registers classes through a function 8.2 lacks).
+newest=$(sed -nE 's/^const PHP_([0-9])([0-9])_VERSION_ID.*/\1.\2/p' "$gen_stub" | tail -1)
+[ "$newest" = 8.2 ] || {
+    echo "$gen_stub is PHP ${newest:-?}'s, not 8.2's: set PHPIZE or GEN_STUB to PHP 8.2's" >&2
+    exit 1
+}
 
 # gen_stub looks for PHP-Parser beside itself, in PHP-Parser-<version>/lib/PhpParser.
 tools=$(mktemp -d)
