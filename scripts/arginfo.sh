@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Generates the arg info headers (*_arginfo.h) from the stubs (*.stub.php) with the engine's
 # build/gen_stub.php and Debian's PHP-Parser (php-parser), which gen_stub would otherwise
-# download. `--check` regenerates into a scratch copy and fails when a committed header
-# differs from what its stub gives.
+# download, then stubs/rrd.php (scripts/stubs.php). `--check` regenerates the headers into a
+# scratch copy and fails when a committed header differs from what its stub gives.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 stubs=(rrd.stub.php classes/creator.stub.php classes/graph.stub.php classes/updater.stub.php)
@@ -48,3 +48,4 @@ if [ "${1:-}" = --check ]; then
 fi
 cd "$root"
 php "$tools/gen_stub.php" -f "${stubs[@]}"
+php scripts/stubs.php
