@@ -353,6 +353,7 @@ need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format va
 check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
     \$(find rrd.cpp module functions classes tests/standin tests/threads tests/librrd bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' 2>/dev/null) php_rrd.h"
 check "arg info headers are what the stubs generate (gen_stub.php)" "$root/scripts/arginfo.sh" --check
+check "stubs/rrd.php is what the stubs make (scripts/stubs.php)" php "$root/scripts/stubs.php" --check
 check "every source begins with its SPDX-License-Identifier line" sh -c "cd '$root' && ! git ls-files -- \
     '*.cpp' '*.h' '*.c' '*.php' '*.inc' '*.sh' '*.py' '*.pl' '*.m4' .ci/run ':!*_arginfo.h' | xargs grep -L SPDX-License-Identifier | grep ."
 # make test where a program is missing: a test that runs it skips, with its reason.
