@@ -1,5 +1,5 @@
 --TEST--
-A fatal error in script code that a call runs (error handler, __toString, memory limit) loses no memory outside the request's
+A fatal error that ends a call (from script code it runs: an error handler on its warning or refusal, a __toString; the memory limit) loses no memory outside the request's
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -8,6 +8,7 @@ rrd
 <?php
 require __DIR__ . '/../fixtures.inc';
 $dir = test_dir();
+mkdir("$dir/in");
 make_database("$dir/db.rrd");
 rrd_update("$dir/db.rrd", ['1700000300:5', '1700000600:6']);
 // A database whose fetch result is larger than the memory limit of the cases below.
@@ -31,7 +32,16 @@ set_error_handler(function ($n, $message) {
 });
 ';
 $window = "'--start', 1699999000, '--end', 1700000600";
+// The handler ends the request on the module's own warnings and refusals too; valgrind
+// then shows anything the module kept outside the request's memory (a C++ container, say).
+$refuse = 'ini_set("open_basedir", "$dir/in");';
+$span = '$window = ["--start", 1700000000, "--end", 1700000600];';
 $cases = [
+    'rrd_xport, a DEF file refused' => $span . $refuse . 'rrd_xport([...$window, "DEF:\xE5nd=1700000600:v=$dir/db.rrd:value:AVERAGE", "XPORT:v"]);',
+    'rrd_graph, a DEF file refused' => $span . $refuse . 'rrd_graph("$dir/in/g.png", [...$window, "DEF:v=$dir/db.rrd:value:AVERAGE", "LINE1:v#ff0000"]);',
+    'rrd_create, the source file refused' => $refuse . 'rrd_create("$dir/in/c.rrd", ["--source", "$dir/db.rrd", "DS:x:GAUGE:600:U:U", "RRA:AVERAGE:0.5:1:5"]);',
+    'rrd_xport, a DEF that crashes librrd' => $span . 'rrd_xport([...$window, "DEF:STACK", "XPORT:v"]);',
+    'rrd_update, a vector too long' => 'rrd_update("$dir/db.rrd", array_fill(0, 200000, "N:1"));',
     'rrd_update, a value converted' => 'rrd_update("$dir/db.rrd", [new Fatal]);',
     'rrd_fetch, an option converted' => 'rrd_fetch("$dir/db.rrd", ["AVERAGE", new Fatal]);',
     'RRDUpdater::update, a value converted' => '(new RRDUpdater("$dir/db.rrd"))->update(["value" => new Fatal], "1700000900");',
@@ -55,6 +65,11 @@ foreach ($cases + $small as $label => $code) {
 }
 ?>
 --EXPECTF--
+rrd_xport, a DEF file refused: handler: rrd_xport(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/in); shutdown ran; valgrind errors: 0
+rrd_graph, a DEF file refused: handler: rrd_graph(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/in); shutdown ran; valgrind errors: 0
+rrd_create, the source file refused: handler: rrd_create(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/in); shutdown ran; valgrind errors: 0
+rrd_xport, a DEF that crashes librrd: handler: librrd crashes on the DEF "DEF:STACK" (its second reading%s; shutdown ran; valgrind errors: 0
+rrd_update, a vector too long: handler: 200001 arguments are more than librrd's option parser%s; shutdown ran; valgrind errors: 0
 rrd_update, a value converted: ends the request; shutdown ran; valgrind errors: 0
 rrd_fetch, an option converted: ends the request; shutdown ran; valgrind errors: 0
 RRDUpdater::update, a value converted: ends the request; shutdown ran; valgrind errors: 0
