@@ -59,6 +59,7 @@ if test "$PHP_RRD" != "no"; then
     module/named_files.cpp \
     module/librrd_input.cpp \
     module/def_model.cpp \
+    module/librrd_options.cpp \
     module/stack_room.cpp \
     module/librrd_memory.cpp \
     module/daemon.cpp \
