@@ -8,6 +8,7 @@
 #include "module/librrd_memory.h"
 #include "module/daemon.h"
 #include "module/library_error.h"
+#include "module/arg_vector.h"
 
 namespace {
 
@@ -41,6 +42,10 @@ void text_list_to_entry(zval *result, const char *key, size_t key_length, const 
 // commands do before they read a file.
 template <typename Call> library_outcome time_point_call(const char *command, const char *file, Call &&call)
 {
+    if (zend_string *refusal = librrd_file_refusal(command, file)) {
+        caller_refuse(caller::function, refusal);
+        return library_outcome::not_called;
+    }
     library_error_clear_pending();
     daemon_turn turn(daemon_configured());
     if (!daemon_flush(file)) {

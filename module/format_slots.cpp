@@ -27,14 +27,13 @@ bool slot_holds(const format_slot &slot, const search &s, const librrd_item &ite
         return item.kind == librrd_item_kind::operand && item.position == slot.position;
     case format_slot_place::operands:
         return item.kind == librrd_item_kind::operand && item.position >= slot.position;
-    case format_slot_place::option:
-        return librrd_item_is(item, slot.option);
+    case format_slot_place::option: return librrd_item_is(item, slot.option);
     case format_slot_place::refusal:
         return item.kind == librrd_item_kind::refusal && item.refusal == librrd_refusal::unknown_option &&
                !s.refused;
     case format_slot_place::def:
-        return item.kind == librrd_item_kind::operand && s.script_first >= 0 && item.position >= s.script_first &&
-               is_def(item.text);
+        return item.kind == librrd_item_kind::operand && s.script_first >= 0 &&
+               item.position >= s.script_first && is_def(item.text);
     }
     return false;
 }
@@ -86,7 +85,8 @@ bool format_slots_find(librrd_command command, librrd_release release, int argc,
     search s{command, {}, librrd_script_first_operand(command), false, hit};
     bool any = false;
     for (size_t i = 0; i < sizeof format_slots / sizeof format_slots[0]; ++i) {
-        s.times[i] = format_slots[i].command == command ? format_slots[i].times[static_cast<int>(release)] : 0;
+        s.times[i] =
+            format_slots[i].command == command ? format_slots[i].times[static_cast<int>(release)] : 0;
         any = any || s.times[i] != 0;
     }
     if (!any) {

@@ -9,8 +9,8 @@
 // - the second reading of a DEF whose first fails: the first message, which may quote any
 //   field of the element, the element itself included;
 // - tune with a daemon connected (a connection an earlier call left open counts): every
-//   message it leaves, its option parser's quoting an unknown option included. Tune's file goes through rrd_open first, so it is formatted twice
-//   over: even "%%" is not safe there.
+//   message it leaves, its option parser's quoting an unknown option included. Tune's file goes through
+//   rrd_open first, so it is formatted twice over: even "%%" is not safe there.
 // It makes no engine call: the programs under tests/librrd use it with librrd alone.
 #pragma once
 
