@@ -43,12 +43,14 @@ bool visit(void *context, const librrd_item &item)
     auto *s = static_cast<search *>(context);
     for (size_t i = 0; i < sizeof format_slots / sizeof format_slots[0]; ++i) {
         const format_slot &slot = format_slots[i];
-        if (slot.command != s->command || s->times[i] == 0 || !slot_holds(slot, *s, item)) {
+        if (slot.command != s->command || s->times[i] == 0) {
             continue;
         }
-        const char *text = slot.place == format_slot_place::option ? item.value : item.text;
-        if (text != nullptr && format_slot_reads_directive(text, s->times[i])) {
-            *s->hit = {&slot, slot.place == format_slot_place::option ? item.value_index : item.index, text};
+        const bool option = slot.place == format_slot_place::option;
+        const char *text = option ? item.value : item.text;
+        // The text first: it is cheaper to read than whether an element is a DEF.
+        if (text != nullptr && format_slot_reads_directive(text, s->times[i]) && slot_holds(slot, *s, item)) {
+            *s->hit = {&slot, option ? item.value_index : item.index, text};
             return false;
         }
     }
