@@ -47,9 +47,19 @@ foreach ($rows as $label => $elements) {
         str_replace($dir, 'DIR', json_encode($r['calcpr'])), "\n";
     unlink("$dir/g.png");
     rrd_graph("$dir/g.json", array_merge(['--imgformat', 'JSON'], $options));
-    preg_match_all('/\{ "(?:line|area|tick|gprint|comment)": (".+") \}/', file_get_contents("$dir/g.json"), $m);
-    if ($m[1]) {
-        echo '    json: ', implode(', ', $m[1]), "\n";
+    // String functions rather than PCRE: valgrind cannot follow PCRE's JIT code.
+    $texts = [];
+    foreach (explode("\n", file_get_contents("$dir/g.json")) as $line) {
+        $line = rtrim(trim($line), ',');
+        foreach (['line', 'area', 'tick', 'gprint', 'comment'] as $key) {
+            $head = "{ \"$key\": ";
+            if (str_starts_with($line, $head) && str_ends_with($line, ' }') && $line !== "$head\"\" }") {
+                $texts[] = substr($line, strlen($head), -2);
+            }
+        }
+    }
+    if ($texts) {
+        echo '    json: ', implode(', ', $texts), "\n";
     }
 }
 
