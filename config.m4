@@ -60,6 +60,7 @@ if test "$PHP_RRD" != "no"; then
     module/librrd_input.cpp \
     module/def_model.cpp \
     module/librrd_options.cpp \
+    module/format_slots.cpp \
     module/stack_room.cpp \
     module/librrd_memory.cpp \
     module/daemon.cpp \

@@ -7,6 +7,7 @@
 #include "module/daemon.h"
 #include "module/library_error.h"
 #include "module/paths.h"
+#include "module/arg_vector.h"
 
 info_list_size info_list_weigh(const rrd_info_t *list)
 {
@@ -82,6 +83,12 @@ PHP_FUNCTION(rrd_info)
     char *command = estrndup("info", sizeof("info") - 1);
     zend_string *name = librrd_operand(file, file_length);
     char *argv[] = {command, ZSTR_VAL(name), nullptr};
+    if (zend_string *refusal = librrd_input_refusal("info", 2, argv)) {
+        zend_string_release(name);
+        efree(command);
+        caller_refuse(caller::function, refusal);
+        RETURN_FALSE;
+    }
     info_list_ptr list;
     {
         daemon_turn turn(daemon_configured());

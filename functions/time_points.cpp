@@ -8,6 +8,7 @@
 #include "module/librrd_memory.h"
 #include "module/daemon.h"
 #include "module/library_error.h"
+#include "module/arg_vector.h"
 
 extern "C" {
 #include <rrd_client.h>
@@ -49,6 +50,10 @@ void text_list_to_entry(zval *result, const char *key, size_t key_length, const 
 template <typename Local, typename Remote>
 library_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote)
 {
+    if (zend_string *refusal = librrd_file_refusal(command, file)) {
+        caller_refuse(caller::function, refusal);
+        return library_outcome::not_called;
+    }
     library_error_clear_pending();
     const daemon_place place = daemon_configured_place();
     daemon_turn turn(place != daemon_place::none);

@@ -301,6 +301,8 @@ release_leg() {
     check "librrd $version: build the stand-in" make -s -C "$dir/tests/standin"
     check "librrd $version: options as its parser reads them, walk against librrd" sh -c \
         "make -s -C '$root/tests/librrd' OUT='$dir/librrd' '$dir/librrd/options_differential' && '$dir/librrd/options_differential' ${RRD_OPTIONS_VECTORS:-3000} ${RRD_OPTIONS_SEED:-17}"
+    check "librrd $version: where librrd formats the caller's text a second time is where the module refuses \"%\"" \
+        sh -c "make -s -C '$root/tests/librrd' OUT='$dir/librrd' '$dir/librrd/format_slots' && '$dir/librrd/format_slots'"
     frame_checks "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so"
     run_suite "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so" -- "$dir/tests"
     # librrd alone, no module, no lock: where the module lets graphs run in parallel,
@@ -382,6 +384,8 @@ check "librrd: the refused input still crashes librrd" sh -c "make -s -C '$root/
 # RRD_OPTIONS_SEED replays one).
 check "librrd: options as librrd's parser reads them, walk against librrd" sh -c "make -s -C '$root/tests/librrd' &&
     '$root/.build/librrd/options_differential' ${RRD_OPTIONS_VECTORS:-3000} ${RRD_OPTIONS_SEED:-17}"
+check "librrd: where librrd formats the caller's text a second time is where the module refuses \"%\"" \
+    sh -c "make -s -C '$root/tests/librrd' && '$root/.build/librrd/format_slots'"
 
 frame_checks nts "$(command -v php)" "$module"
 run_suite nts "$(command -v php)" "$module"
