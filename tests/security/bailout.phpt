@@ -15,10 +15,8 @@ make_database("$dir/db.rrd");
 $prelude = '
 $dir = ' . var_export($dir, true) . ';
 register_shutdown_function(function () { echo "shutdown ran\n"; });
-set_error_handler(function ($n, $message) {
-    if ($n !== E_USER_ERROR) { trigger_error("handler: $message", E_USER_ERROR); }
-    return false;
-});
+// Out of memory: a fatal error raised by name (E_USER_ERROR) is deprecated from PHP 8.4 on.
+set_error_handler(function ($n, $message) { echo "handler: $message\n"; str_repeat("x", 1 << 40); });
 $window = ["--start", 1700000000, "--end", 1700000600];
 ';
 $refuse = 'ini_set("open_basedir", "$dir/in");';
@@ -31,14 +29,15 @@ $cases = [
 ];
 foreach ($cases as $label => $code) {
     [$output, $errors] = valgrind_php($prelude . $code);
-    preg_match('/Fatal error: handler: (.*)/m', str_replace($dir, 'DIR', $output), $fatal);
-    printf("%s: %s; %s; valgrind errors: %d\n", $label, substr($fatal[1] ?? 'no fatal error', 0, 48),
+    preg_match('/^handler: (.*)/m', str_replace($dir, 'DIR', $output), $handler);
+    printf("%s: %s; %s; %s; valgrind errors: %d\n", $label, substr($handler[1] ?? 'no warning', 0, 48),
+        preg_match('/Fatal error: Allowed memory size/', $output) ? 'fatal error' : 'no fatal error',
         str_contains($output, 'shutdown ran') ? 'shutdown ran' : 'no shutdown', $errors);
 }
 ?>
 --EXPECT--
-rrd_xport, a DEF file refused: rrd_xport(): open_basedir restriction in effect.; shutdown ran; valgrind errors: 0
-rrd_graph, a DEF file refused: rrd_graph(): open_basedir restriction in effect.; shutdown ran; valgrind errors: 0
-rrd_create, the source file refused: rrd_create(): open_basedir restriction in effect; shutdown ran; valgrind errors: 0
-rrd_xport, a DEF that crashes librrd: librrd crashes on the DEF "DEF:STACK" (its secon; shutdown ran; valgrind errors: 0
-rrd_update, a vector too long: 200001 arguments are more than librrd's option p; shutdown ran; valgrind errors: 0
+rrd_xport, a DEF file refused: rrd_xport(): open_basedir restriction in effect.; fatal error; shutdown ran; valgrind errors: 0
+rrd_graph, a DEF file refused: rrd_graph(): open_basedir restriction in effect.; fatal error; shutdown ran; valgrind errors: 0
+rrd_create, the source file refused: rrd_create(): open_basedir restriction in effect; fatal error; shutdown ran; valgrind errors: 0
+rrd_xport, a DEF that crashes librrd: librrd crashes on the DEF "DEF:STACK" (its secon; fatal error; shutdown ran; valgrind errors: 0
+rrd_update, a vector too long: 200001 arguments are more than librrd's option p; fatal error; shutdown ran; valgrind errors: 0
