@@ -24,7 +24,18 @@ need_packages() {
     apt-get install -y -qq "${missing[@]}" >&2
 }
 
-module_packages=(php8.2-cli php8.2-dev librrd-dev pkg-config g++ make)
+# The PHP engine the distribution ships, whose packages the commands install: Debian 12's
+# 8.2, Debian 13's 8.4; on another release, the one its php-cli package depends on.
+debian_php() {
+    case "$(. /etc/os-release 2>/dev/null && echo "${ID:-}-${VERSION_ID:-}")" in
+    debian-12) echo 8.2 ;;
+    debian-13) echo 8.4 ;;
+    *) apt-cache depends php-cli 2>/dev/null | sed -n 's/^ *Depends: php\([0-9][0-9.]*\)-cli$/\1/p' | head -n 1 ;;
+    esac
+}
+php_version=$(debian_php)
+php_version=${php_version:-8.2}
+module_packages=("php$php_version-cli" "php$php_version-dev" librrd-dev pkg-config g++ make)
 
 # build_module DIR PHPIZE PHP_CONFIG: the standard phpize, configure, make in DIR.
 # Fails when the compiler warns about one of our sources.
