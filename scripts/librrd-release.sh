@@ -62,7 +62,8 @@ step() {
 # 1.9.0 ships no configure, and 1.8.0's calls itself 1.7.2: generate it from the sources.
 log "bootstrapping rrdtool $version (log: $build_log)"
 step ./bootstrap
-step ./configure --prefix="$prefix" --disable-perl --disable-python --disable-ruby --disable-lua \
+# GCC 14 (Debian 13) makes 1.8.0's const mismatch in rrd_tune.c an error; it is a warning before.
+step ./configure --prefix="$prefix" CFLAGS="-g -O2 -Wno-error=incompatible-pointer-types" --disable-perl --disable-python --disable-ruby --disable-lua \
     --disable-tcl --disable-docs --disable-examples
 log "building with $(nproc) jobs"
 step make -j"$(nproc)"
