@@ -386,9 +386,11 @@ if [ "${RRD_SKIP_VALGRIND:-}" != 1 ]; then
     # (the stand-in's scripted results include lists no library would hand over).
     need_packages valgrind || exit 1
     mapfile -t real_tests < <(grep -L 'LD_PRELOAD' $(find "$root/tests" -name '*.phpt' | sort))
+    # pcre.jit off, as for the fuzz run below: memcheck cannot follow the code PCRE's JIT
+    # writes (PHP 8.4's reads past the end of a subject in it).
     VALGRIND_OPTS="--leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
 --suppressions=$root/tests/valgrind.supp --num-callers=40 --trace-children-skip=*/sh,*/bash,*/rrdtool,*/rrdcached,*/php*" \
-        run_suite memcheck "$(command -v php)" "$module" -m -- "${real_tests[@]}"
+        run_suite memcheck "$(command -v php)" "$module" -m -d pcre.jit=0 -- "${real_tests[@]}"
     check "memcheck: fuzz run" fuzz_memcheck "$(command -v php)" "$module"
 else
     check "nts: fuzz run" fuzz_run "$(command -v php)" "$module"
@@ -426,13 +428,17 @@ if [ "${RRD_SKIP_RELEASES:-}" != 1 ]; then
     done
 fi
 
-# The engine of Debian 13, PHP 8.4, in a Debian 13 root (scripts/debian13.sh).
-if [ "${RRD_SKIP_DEBIAN13:-}" != 1 ]; then
+# The engine of Debian 13, PHP 8.4, in a Debian 13 root (scripts/debian13.sh), unless this
+# machine is one.
+if [ "${RRD_SKIP_DEBIAN13:-}" != 1 ] && [ "$php_version" = 8.4 ]; then
+    echo "debian13: not run: this machine runs Debian 13's PHP 8.4, which the legs above tested"
+elif [ "${RRD_SKIP_DEBIAN13:-}" != 1 ]; then
     debian13_out=$(mktemp)
     bash "$root/scripts/debian13.sh" | tee "$debian13_out"
-    read -r n_pass n_fail n_skip < <(awk '/^[0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$/ { p = $1; f = $3; s = $5 }
+    # Its last line: debian13: N passed, N failed, N skipped.
+    read -r n_pass n_fail n_skip < <(awk '/^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$/ { p = $2; f = $4; s = $6 }
         END { print p + 0, f + 0, s + 0 }' "$debian13_out")
-    grep -qE '^[0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$debian13_out" || n_fail=$((n_fail + 1))
+    grep -qE '^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$debian13_out" || n_fail=$((n_fail + 1))
     passed=$((passed + n_pass)) failed=$((failed + n_fail)) skipped=$((skipped + n_skip))
     rm -f "$debian13_out"
 fi
