@@ -76,13 +76,13 @@ settings_current() {
     cmp -s /etc/resolv.conf "$target/etc/resolv.conf" &&
         if [ -d "$local_cas" ]; then diff -qr "$local_cas" "$target$local_cas" >/dev/null 2>&1; else true; fi
 }
-copy_settings() {
+copy_settings() { # (after the packages: ca-certificates among them)
     local local_cas=/usr/local/share/ca-certificates
-    cp /etc/resolv.conf "$target/etc/resolv.conf"
+    cp --remove-destination /etc/resolv.conf "$target/etc/resolv.conf"
     if [ -d "$local_cas" ] && ! diff -qr "$local_cas" "$target$local_cas" >/dev/null 2>&1; then
         rm -rf "$target$local_cas"
         cp -r "$local_cas" "$target$local_cas"
-        in_root update-ca-certificates --fresh >/dev/null 2>&1
+        in_root update-ca-certificates --fresh >/dev/null 2>&1 || { log "update-ca-certificates failed in $target"; exit 1; }
     fi
 }
 
@@ -160,14 +160,15 @@ if [ ! -f "$base_stamp" ]; then
     chmod +x "$target/usr/sbin/policy-rc.d"
     touch "$base_stamp"
 fi
-copy_settings
 
 if ! [ -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
     log "installing ${#packages[@]} packages into $target"
+    cp --remove-destination /etc/resolv.conf "$target/etc/resolv.conf"
     in_root sh -c 'apt-get update -qq && apt-get install -y -qq "$@"' sh "${packages[@]}" >>"$target.log" 2>&1 ||
         { tail -n 30 "$target.log" >&2; log "installing the packages failed (log: $target.log)"; exit 1; }
     echo "$want" >"$stamp"
 fi
+copy_settings
 
 # The checkout's own build of each release, from its archive, into /opt of the root.
 if ! releases_built; then

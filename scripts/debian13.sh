@@ -5,20 +5,21 @@
 # 8.4 and librrd 1.7.2, and with librrd 1.9.0 built there from vendor/librrd. It is
 # scripts/test.sh run in the root, less what the Debian 12 machine's run covers for every
 # engine alike: the checks of the sources, the packages and memcheck (a plain fuzz run
-# instead). Each check is labelled "debian13:"; ends with N passed, N failed, N skipped.
+# instead). Each check is labelled "debian13:"; ends with debian13: N passed, N failed, N
+# skipped.
 #   bash scripts/debian13.sh
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
 
 if [ "$php_version" = 8.4 ]; then
     echo "debian13: this machine runs PHP 8.4 already (Debian 13): the test command's own legs test it"
-    echo "0 passed, 0 failed, 0 skipped"
+    echo "debian13: 0 passed, 0 failed, 0 skipped"
     exit 0
 fi
 log "Debian 13 root"
 if ! target=$("$root/scripts/debian13-root.sh"); then
     echo "FAIL debian13: make the Debian 13 root"
-    echo "0 passed, 1 failed, 0 skipped"
+    echo "debian13: 0 passed, 1 failed, 0 skipped"
     exit 1
 fi
 # The checkout as it is, edits included, and nothing it built.
@@ -33,11 +34,11 @@ RRD_SKIP_SOURCE_CHECKS=1 RRD_SKIP_PACKAGES=1 RRD_SKIP_VALGRIND=1 RRD_SKIP_DEBIAN
     "$root/scripts/debian13-root.sh" run bash "/tmp/${work##*/}/scripts/test.sh" 2>&1 |
     sed -u -e 's/^\(PASS\|FAIL\) /\1 debian13: /' -e 's/^== /== debian13: /' \
         -e 's/^\([0-9]* passed, [0-9]* failed, [0-9]* skipped\)$/debian13: \1/' | tee "$out"
-totals=$(sed -n 's/^debian13: \([0-9]* passed, [0-9]* failed, [0-9]* skipped\)$/\1/p' "$out" | tail -n 1)
+totals=$(grep -E '^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$out" | tail -n 1)
 rm -f "$out"
 if [ -z "$totals" ]; then
     echo "FAIL debian13: the test command in the root ended before its totals"
-    totals="0 passed, 1 failed, 0 skipped"
+    echo "debian13: 0 passed, 1 failed, 0 skipped"
+    exit 1
 fi
-echo "$totals"
 [[ $totals == *" 0 failed, 0 skipped" ]]
