@@ -18,7 +18,8 @@ $prelude = '
 $dir = ' . var_export($dir, true) . ';
 register_shutdown_function(function () { echo "shutdown ran\n"; });
 // The fatal error ends the request as any in script code does: out of memory (a fatal
-// error of its own, E_USER_ERROR, is deprecated from PHP 8.4 on).
+// error of its own, E_USER_ERROR, is deprecated from PHP 8.4 on). A debug engine names
+// the source line of its allocator in the message.
 function fatal() { str_repeat("x", 1 << 40); }
 class Fatal { function __toString(): string { fatal(); return ""; } }
 set_error_handler(function ($n, $message) { echo "handler: $message\n"; fatal(); });
@@ -43,11 +44,11 @@ foreach ($cases as $label => $code) {
 }
 ?>
 --EXPECTF--
-rrd_update, a value converted: Allowed memory size of %d bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
-rrd_fetch, an option converted: Allowed memory size of %d bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
-RRDUpdater::update, a value converted: Allowed memory size of %d bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
-RRDGraph::save, an option converted: Allowed memory size of %d bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
-rrd_update, the path refused: handler: rrd_update(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/sub); Allowed memory size of %d bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
-RRDGraph::saveVerbose, the path refused: handler: RRDGraph::saveVerbose(): open_basedir restriction in effect. File(%s/g.png) is not within the allowed path(s): (%s/sub); Allowed memory size of %d bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_update, a value converted: Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_fetch, an option converted: Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+RRDUpdater::update, a value converted: Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+RRDGraph::save, an option converted: Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_update, the path refused: handler: rrd_update(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/sub); Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+RRDGraph::saveVerbose, the path refused: handler: RRDGraph::saveVerbose(): open_basedir restriction in effect. File(%s/g.png) is not within the allowed path(s): (%s/sub); Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
 rrd_fetch, the result past memory_limit: Allowed memory size of 8388608 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
 rrd_xport, the result past memory_limit: Allowed memory size of 8388608 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
