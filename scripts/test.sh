@@ -434,7 +434,7 @@ if [ "${RRD_SKIP_DEBIAN13:-}" != 1 ] && [ "$php_version" = 8.4 ]; then
     echo "debian13: not run: this machine runs Debian 13's PHP 8.4, which the legs above tested"
 elif [ "${RRD_SKIP_DEBIAN13:-}" != 1 ]; then
     debian13_out=$(mktemp)
-    bash "$root/scripts/debian13.sh" | tee "$debian13_out"
+    started_at=$started_at bash "$root/scripts/debian13.sh" | tee "$debian13_out"
     # Its last line: debian13: N passed, N failed, N skipped.
     read -r n_pass n_fail n_skip < <(awk '/^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$/ { p = $2; f = $4; s = $6 }
         END { print p + 0, f + 0, s + 0 }' "$debian13_out")
