@@ -13,7 +13,7 @@ phpize=${PHPIZE:-phpize}
 eval "$(grep -E '^(prefix|exec_prefix|datarootdir|phpdir)=' "$(command -v "$phpize")")"
 gen_stub=${GEN_STUB:-$phpdir/gen_stub.php}
 parser=/usr/share/php/PhpParser
-[ -f "$gen_stub" ] || { echo "gen_stub.php not found (install php8.2-dev)" >&2; exit 1; }
+[ -f "$gen_stub" ] || { echo "gen_stub.php not found (install the engine's development package, e.g. php8.2-dev)" >&2; exit 1; }
 [ -d "$parser" ] || { echo "PHP-Parser not found at $parser (install php-parser)" >&2; exit 1; }
 # The headers are PHP 8.2's gen_stub output, which builds on 8.2 to 8.4; a later gen_stub
 # writes code for its own engine only (8.4's registers classes through a function 8.2 lacks).
@@ -39,7 +39,8 @@ if [ "${1:-}" = --check ]; then
     status=0
     for stub in "${stubs[@]}"; do
         header="${stub%.stub.php}_arginfo.h"
-        if ! diff -u "$root/$header" "$work/$header"; then
+        # Blank lines aside: PHP 8.4's gen_stub ends a header with one more than 8.2's.
+        if ! diff -u -B "$root/$header" "$work/$header"; then
             echo "$header is not what $stub generates: run scripts/arginfo.sh" >&2
             status=1
         fi

@@ -25,7 +25,18 @@ need_packages() {
     apt-get install -y -qq "${missing[@]}" >&2
 }
 
-module_packages=(php8.2-cli php8.2-dev librrd-dev pkg-config g++ make)
+# The PHP engine the distribution ships, whose packages the commands install: Debian 12's
+# 8.2, Debian 13's 8.4; on another release, the one its php-cli package depends on.
+debian_php() {
+    case "$(. /etc/os-release 2>/dev/null && echo "${ID:-}-${VERSION_ID:-}")" in
+    debian-12) echo 8.2 ;;
+    debian-13) echo 8.4 ;;
+    *) apt-cache depends php-cli 2>/dev/null | sed -n 's/^ *Depends: php\([0-9][0-9.]*\)-cli$/\1/p' | head -n 1 ;;
+    esac
+}
+php_version=$(debian_php)
+php_version=${php_version:-8.2}
+module_packages=("php$php_version-cli" "php$php_version-dev" librrd-dev pkg-config g++ make)
 
 # build_lock FILE WHAT: an exclusive lock on FILE (made if missing), held until the calling
 # script ends, so that two test runs on one machine never build WHAT into the same folders

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the module and runs every test: the .phpt suite against Debian's PHP 8.2, then
-# again against a thread-safe debug PHP 8.2 built from Debian's source package (where
-# the engine's leak reports fail a test). Ends with one line: N passed, N failed, N skipped.
+# Builds the module and runs every test: the .phpt suite against Debian's PHP (8.2 on
+# Debian 12, 8.4 on Debian 13), then again against a thread-safe debug PHP 8.2 built from
+# Debian's source package (where the engine's leak reports fail a test), against newer librrd
+# releases, and in a Debian 13 root against its PHP 8.4. Ends with one line: N passed, N
+# failed, N skipped.
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
 
@@ -35,8 +37,9 @@ run_suite() {
     out=$(mktemp)
     log "$label: running ${#tests[@]} test path(s) with $php ${options[*]}"
     # A test that fails prints its diff; the engine's leak reports land in its output.
+    # Every deprecation and notice shows, and so fails the test it appears in.
     TEST_PHP_EXECUTABLE="$php" "$php" -n "$runner" -n -p "$php" -q --show-diff --no-progress --no-color \
-        -j"$(nproc)" "${options[@]}" -d extension="$module" "${tests[@]}" >"$out" 2>&1
+        -j"$(nproc)" -d error_reporting=-1 "${options[@]}" -d extension="$module" "${tests[@]}" >"$out" 2>&1
     grep -E '^Tests (passed|failed|skipped|leaked)' "$out" || true
     n_pass=$(awk -F: '/^Tests passed/ {print $2+0}' "$out")
     n_fail=$(awk -F: '/^Tests failed/ {print $2+0}' "$out")
@@ -349,20 +352,26 @@ release_leg() {
     rm -rf "$race"
 }
 
-# php-parser for gen_stub.php, php-pear for the PECL package, strace for the fill threads' test.
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear strace || exit 1
+# php-parser for gen_stub.php, php-pear for the PECL package, strace for the fill threads' test,
+# git for the list of the checkout's files.
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear strace git || exit 1
+log "PHP $(php -n -r 'echo PHP_VERSION;'), librrd $(pkg-config --modversion librrd)"
 
-check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
-    \$(find rrd.cpp module functions classes tests/standin tests/threads tests/librrd bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' 2>/dev/null) php_rrd.h"
-check "arg info headers are what the stubs generate (gen_stub.php)" "$root/scripts/arginfo.sh" --check
-check "stubs/rrd.php is what the stubs make (scripts/stubs.php)" php "$root/scripts/stubs.php" --check
-check "every source begins with its SPDX-License-Identifier line" sh -c "cd '$root' && ! git ls-files -- \
-    '*.cpp' '*.h' '*.c' '*.php' '*.inc' '*.sh' '*.py' '*.pl' '*.m4' .ci/run ':!*_arginfo.h' | xargs grep -L SPDX-License-Identifier | grep ."
-# make test where a program is missing: a test that runs it skips, with its reason.
-check "tests that run rrdtool or rrdcached skip without them" sh -c "cd '$root' && ! grep -lE \"rrdtool(_info)?\\(|'rrdcached'\" \
-    \$(find tests -name '*.phpt') | xargs grep -L -- '--SKIPIF--' | grep ."
+# The sources' own properties, the same on every engine (RRD_SKIP_SOURCE_CHECKS=1 leaves them
+# to another leg).
+if [ "${RRD_SKIP_SOURCE_CHECKS:-}" != 1 ]; then
+    check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
+        \$(find rrd.cpp module functions classes tests/standin tests/threads tests/librrd bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' 2>/dev/null) php_rrd.h"
+    check "arg info headers are what the stubs generate (gen_stub.php)" "$root/scripts/arginfo.sh" --check
+    check "stubs/rrd.php is what the stubs make (scripts/stubs.php)" php "$root/scripts/stubs.php" --check
+    check "every source begins with its SPDX-License-Identifier line" sh -c "cd '$root' && ! git ls-files -- \
+        '*.cpp' '*.h' '*.c' '*.php' '*.inc' '*.sh' '*.py' '*.pl' '*.m4' .ci/run ':!*_arginfo.h' | xargs grep -L SPDX-License-Identifier | grep ."
+    # make test where a program is missing: a test that runs it skips, with its reason.
+    check "tests that run rrdtool or rrdcached skip without them" sh -c "cd '$root' && ! grep -lE \"rrdtool(_info)?\\(|'rrdcached'\" \
+        \$(find tests -name '*.phpt') | xargs grep -L -- '--SKIPIF--' | grep ."
+fi
 
-log "building the module (Debian's PHP 8.2)"
+log "building the module (Debian's PHP $php_version)"
 check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config
 module="$root/modules/rrd.so"
 
@@ -393,26 +402,39 @@ check "dashboard: scripts/dashboard.sh served, checked in headless Chromium" bas
 
 # The PECL and PIE packages: package.xml lists every file and validates, composer.json
 # agrees with it; the packed archive builds fresh and passes make test, and pecl installs it.
-log "packages"
-check "package.xml and composer.json" "$root/scripts/package.sh" check
-package_dir=$(mktemp -d)
-check "pecl package" "$root/scripts/package.sh" pack "$package_dir"
-archive=$(ls "$package_dir"/rrd-*.tgz 2>/dev/null)
-check "the archive, fresh: phpize, configure, make, make test" "$root/scripts/package.sh" build "${archive:-none}"
-check "pecl install of the archive into a throwaway prefix, loaded" "$root/scripts/package.sh" install "${archive:-none}"
-rm -rf "$package_dir"
+if [ "${RRD_SKIP_PACKAGES:-}" != 1 ]; then
+    log "packages"
+    check "package.xml and composer.json" "$root/scripts/package.sh" check
+    package_dir=$(mktemp -d)
+    check "pecl package" "$root/scripts/package.sh" pack "$package_dir"
+    archive=$(ls "$package_dir"/rrd-*.tgz 2>/dev/null)
+    check "the archive, fresh: phpize, configure, make, make test" "$root/scripts/package.sh" build "${archive:-none}"
+    check "pecl install of the archive into a throwaway prefix, loaded" "$root/scripts/package.sh" install "${archive:-none}"
+    rm -rf "$package_dir"
+fi
 
 if [ "${RRD_SKIP_VALGRIND:-}" != 1 ]; then
     # memcheck, with the engine's allocator off, on every test that reaches real librrd
     # (the stand-in's scripted results include lists no library would hand over).
     need_packages valgrind || exit 1
     mapfile -t real_tests < <(grep -L 'LD_PRELOAD' $(find "$root/tests" -name '*.phpt' | sort))
+    # pcre.jit off, as for the fuzz run below: memcheck cannot follow the code PCRE's JIT
+    # writes (PHP 8.4's reads past the end of a subject in it).
     VALGRIND_OPTS="--leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
 --suppressions=$root/tests/valgrind.supp --num-callers=40 --trace-children-skip=*/sh,*/bash,*/rrdtool,*/rrdcached,*/php*" \
-        run_suite memcheck "$(command -v php)" "$module" -m -- "${real_tests[@]}"
+        run_suite memcheck "$(command -v php)" "$module" -m -d pcre.jit=0 -- "${real_tests[@]}"
     check "memcheck: fuzz run" fuzz_memcheck "$(command -v php)" "$module"
+else
+    check "nts: fuzz run" fuzz_run "$(command -v php)" "$module"
 fi
 
+if [ "${RRD_SKIP_ZTS:-}" != 1 ] && [ "$php_version" != 8.2 ]; then
+    # scripts/zts-php.sh builds from Debian 12's php8.2 source package; this machine's engine
+    # is another, whose thread-safe build the Debian 12 machine's test command does not need.
+    echo "thread-safe debug engine: not built here: scripts/zts-php.sh builds PHP 8.2 from" \
+        "Debian 12's source package, and this machine runs PHP $php_version; the test command on Debian 12 runs it"
+    RRD_SKIP_ZTS=1
+fi
 if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
     log "thread-safe debug engine"
     if prefix=$("$root/scripts/zts-php.sh"); then
@@ -433,9 +455,24 @@ fi
 
 if [ "${RRD_SKIP_RELEASES:-}" != 1 ]; then
     system_librrd=$(pkg-config --modversion librrd)
-    for version in 1.8.0 1.9.0; do
+    for version in ${RRD_RELEASES:-1.8.0 1.9.0}; do
         release_leg "$version"
     done
+fi
+
+# The engine of Debian 13, PHP 8.4, in a Debian 13 root (scripts/debian13.sh), unless this
+# machine is one.
+if [ "${RRD_SKIP_DEBIAN13:-}" != 1 ] && [ "$php_version" = 8.4 ]; then
+    echo "debian13: not run: this machine runs Debian 13's PHP 8.4, which the legs above tested"
+elif [ "${RRD_SKIP_DEBIAN13:-}" != 1 ]; then
+    debian13_out=$(mktemp)
+    started_at=$started_at bash "$root/scripts/debian13.sh" | tee "$debian13_out"
+    # Its last line: debian13: N passed, N failed, N skipped.
+    read -r n_pass n_fail n_skip < <(awk '/^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$/ { p = $2; f = $4; s = $6 }
+        END { print p + 0, f + 0, s + 0 }' "$debian13_out")
+    grep -qE '^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$debian13_out" || n_fail=$((n_fail + 1))
+    passed=$((passed + n_pass)) failed=$((failed + n_fail)) skipped=$((skipped + n_skip))
+    rm -f "$debian13_out"
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"

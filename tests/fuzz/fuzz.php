@@ -98,8 +98,9 @@ function reenter(): void
                 };
         }
     } catch (Throwable $e) {
-        // Now and then the exception leaves the conversion too.
-        if (mt_rand(0, 3) === 0) {
+        // Now and then the exception leaves the conversion too (of a call: a warning of the
+        // run's own housekeeping re-enters too, but has no one to catch it).
+        if (mt_rand(0, 3) === 0 && $GLOBALS['calling']) {
             throw $e;
         }
     }
@@ -132,7 +133,8 @@ function text(): string
         case 0: return '';
         case 1: return str_repeat(chr(mt_rand(32, 126)), mt_rand(1000, 200000));
         case 2: return "a\0b";
-        case 3: return random_bytes(mt_rand(1, 40));
+        // Bytes of the seeded generator, so that a seed replays them too.
+        case 3: return implode(array_map(fn () => chr(mt_rand(0, 255)), range(1, mt_rand(1, 40))));
         case 4: return (string) mt_rand(-5, 2000000000);
         case 5: return pick(['N', 'now', 'end-1h', '-1', '1e400', 'NaN', 'U', ':', '\\:', '=', '--', '-']);
         default: return pick(['--start', '--end', '--step', 'AVERAGE', 'MAX', 'LAST', '--template', '-s', '-e',
@@ -383,6 +385,7 @@ set_error_handler(function ($no, $text) use (&$warnings) {
 $allowed = [TypeError::class, ValueError::class, ArgumentCountError::class, Error::class, Exception::class,
     RuntimeException::class];
 $calls = $exceptions = $false = $unexpected = 0;
+$calling = false;
 $returned = [];
 $objects = [];
 $started = microtime(true);
@@ -415,6 +418,7 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
     }
     $began = microtime(true);
     $r = null;
+    $calling = true;
     try {
         ob_start();
         $r = $call();
@@ -436,6 +440,7 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
             report('unexpected ' . get_class($e) . " from $name: " . $e->getMessage());
         }
     }
+    $calling = false;
     if (microtime(true) - $began > 2) {
         report(sprintf('slow: %s took %.1fs with %s', $name, microtime(true) - $began,
             substr(str_replace("\n", ' ', var_export(array_map(fn ($a) => is_object($a) ? get_class($a) : $a, $args), true)), 0, 600)));

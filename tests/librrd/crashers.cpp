@@ -179,9 +179,8 @@ int main()
     for (const char *def : defs) {
         def_reading model;
         def_model_read(def, false, &model);
-        const int signal = signal_of([def] {
-            xport({"xport", "--start", "1700000000", "--end", "1700000600", def});
-        });
+        auto export_def = [def] { xport({"xport", "--start", "1700000000", "--end", "1700000600", def}); };
+        const int signal = signal_of(export_def);
         printf("  %-45s librrd: %s\n", def,
                signal != 0 ? ("signal " + std::to_string(signal)).c_str() : "no crash");
         if (signal == 0) {
