@@ -30,8 +30,7 @@ trap 'rm -rf "$work"' EXIT
 
 log "Debian 13: scripts/test.sh in $target"
 out=$(mktemp)
-RRD_SKIP_SOURCE_CHECKS=1 RRD_SKIP_PACKAGES=1 RRD_SKIP_VALGRIND=1 RRD_SKIP_DEBIAN13=1 RRD_RELEASES=1.9.0 \
-    "$root/scripts/debian13-root.sh" run bash "/tmp/${work##*/}/scripts/test.sh" 2>&1 |
+RRD_RELEASES=1.9.0 "$root/scripts/debian13-root.sh" run bash "/tmp/${work##*/}/scripts/test.sh" nts fuzz zts releases 2>&1 |
     sed -u -e 's/^\(PASS\|FAIL\) /\1 debian13: /' -e 's/^== /== debian13: /' \
         -e 's/^\([0-9]* passed, [0-9]* failed, [0-9]* skipped\)$/debian13: \1/' | tee "$out"
 totals=$(grep -E '^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$out" | tail -n 1)
