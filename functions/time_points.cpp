@@ -6,6 +6,7 @@
 #include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_memory.h"
+#include "module/bailout_guard.h"
 #include "module/daemon.h"
 #include "module/library_error.h"
 
@@ -43,10 +44,10 @@ template <typename Call> library_outcome time_point_call(const char *command, co
 {
     library_error_clear_pending();
     daemon_turn turn(daemon_configured());
-    if (!daemon_flush(file)) {
-        return library_outcome_of(command, false);
-    }
-    return library_outcome_of(command, call());
+    bool succeeded = false;
+    bailout_guard([&] { succeeded = daemon_flush(file) && call(); }, [&] { turn.release(); });
+    turn.release();
+    return library_outcome_of(command, succeeded);
 }
 
 } // namespace

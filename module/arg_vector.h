@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "module/engine.h"
+#include "module/bailout_guard.h"
 #include "module/library_error.h"
 #include "module/daemon.h"
 #include "module/librrd_input.h"
@@ -67,5 +68,8 @@ library_outcome arg_vector_call(caller who, const char *command, const char *fil
     }
     library_error_clear_pending();
     daemon_turn turn(daemon_may_be_used(argc, argv));
-    return library_outcome_of(command, call(argc, argv));
+    bool succeeded = false;
+    bailout_guard([&] { succeeded = call(argc, argv); }, [&] { turn.release(); });
+    turn.release();
+    return library_outcome_of(command, succeeded);
 }
