@@ -10,6 +10,8 @@
 #include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
+#include "module/bailout_guard.h"
+#include "module/xml_isolation.h"
 
 namespace {
 
@@ -83,7 +85,11 @@ bool restore_run(int argc, char **argv)
         rrd_set_error(const_cast<char *>("creating '%s': %s"), target, rrd_strerror(EEXIST));
         return false;
     }
-    const bool succeeded = rrd_restore(argc, librrd_args(argv)) == 0 && !rrd_test_error();
+    int result = -1;
+    xml_isolation isolation;
+    bailout_guard([&] { result = rrd_restore(argc, librrd_args(argv)); }, [&] { isolation.end(); });
+    isolation.end();
+    const bool succeeded = result == 0 && !rrd_test_error();
     if (!succeeded && !existed && lstat(target, &status) == 0 && S_ISREG(status.st_mode)) {
         unlink(target);
     }
