@@ -72,6 +72,7 @@ if test "$PHP_RRD" != "no"; then
     module/paths.cpp \
     functions/parameters.cpp \
     functions/commands.cpp \
+    functions/restore_target.cpp \
     functions/series.cpp \
     functions/fetch.cpp \
     functions/xport.cpp \

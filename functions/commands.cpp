@@ -1,10 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The commands that write a database and report only whether they succeeded.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "functions/functions.h"
 #include "functions/parameters.h"
 #include "module/paths.h"
@@ -12,6 +7,7 @@
 #include "module/temporary_array.h"
 #include "module/bailout_guard.h"
 #include "module/xml_isolation.h"
+#include "functions/restore_target.h"
 
 namespace {
 
@@ -71,29 +67,51 @@ restore_arguments restore_arguments_of(int argc, char **argv)
     return found;
 }
 
-// librrd 1.7 keeps the force option of one restore for every later one in the process, so
-// without it an existing file is refused here, as librrd refuses it. A restore that fails
-// may leave a file written halfway, on which later readers crash: a file that was not
-// there before is removed.
+// The vector's slot that holds the database operand, or null.
+char **target_slot(int argc, char **argv, const char *target)
+{
+    for (int i = argc - 1; i > 0 && target != nullptr; --i) {
+        if (argv[i] == target) {
+            return &argv[i];
+        }
+    }
+    for (int i = argc - 1; i > 0 && target != nullptr; --i) {
+        if (strcmp(argv[i], target) == 0) {
+            return &argv[i];
+        }
+    }
+    return nullptr;
+}
+
+// librrd writes into a private file that is moved into place once whole (restore_target).
+// Without the force option librrd's file never takes an existing name, so it makes no odds
+// that librrd 1.7 to 1.9 keep the force option of one restore for every later one in the
+// process. "-" is librrd's standard output, and an empty name one librrd cannot create.
 bool restore_run(int argc, char **argv)
 {
     const restore_arguments arguments = restore_arguments_of(argc, argv);
-    const char *target = arguments.target;
-    struct stat status;
-    const bool existed = target == nullptr || strcmp(target, "-") == 0 || lstat(target, &status) == 0;
-    if (existed && !arguments.force && target != nullptr && strcmp(target, "-") != 0) {
-        rrd_set_error(const_cast<char *>("creating '%s': %s"), target, rrd_strerror(EEXIST));
-        return false;
+    const char *name = arguments.target != nullptr ? arguments.target : "";
+    restore_target target;
+    char **slot = name[0] != '\0' && strcmp(name, "-") != 0 ? target_slot(argc, argv, name) : nullptr;
+    if (slot != nullptr) {
+        if (!target.prepare(arguments.target, arguments.force)) {
+            return false;
+        }
+        *slot = const_cast<char *>(target.path()); // the vector's own copy is released by its owner
     }
     int result = -1;
     xml_isolation isolation;
-    bailout_guard([&] { result = rrd_restore(argc, librrd_args(argv)); }, [&] { isolation.end(); });
+    bailout_guard([&] { result = rrd_restore(argc, librrd_args(argv)); },
+                  [&] {
+                      isolation.end();
+                      target.abandon();
+                  });
     isolation.end();
-    const bool succeeded = result == 0 && !rrd_test_error();
-    if (!succeeded && !existed && lstat(target, &status) == 0 && S_ISREG(status.st_mode)) {
-        unlink(target);
+    if (result != 0 || rrd_test_error()) {
+        target.failed();
+        return false;
     }
-    return succeeded;
+    return target.commit();
 }
 
 } // namespace
