@@ -244,7 +244,7 @@ struct archive_tally {
     int fault_element = -1;
     archive_fault fault = archive_fault::none;
     archive_shape fault_shape{};
-    // The first archive whose row step reaches 2^31 seconds.
+    // The first archive whose row step is a multiple of 2^32 seconds.
     bool wide = false;
     unsigned long wide_index = 0;
     int wide_element = -1;
@@ -277,10 +277,12 @@ struct archive_tally {
         ++count;
     }
 
-    // librrd's copy from a --source computes row steps in an int.
+    // librrd's copy from a --source takes row steps as an int, which is 0 for these, and
+    // divides by it (as it picks the rows of the archives of the new file and of the
+    // sources).
     static bool row_step_wide(const archive_shape &shape)
     {
-        return static_cast<unsigned __int128>(shape.pdp_step) * shape.pdp_cnt >= (1ul << 31);
+        return static_cast<uint32_t>(shape.pdp_step * shape.pdp_cnt) == 0;
     }
 };
 
@@ -761,8 +763,8 @@ zend_string *finding_message(const finding &found, char **argv)
         return zend_strpprintf(
             0,
             "\"%s\", a --source of \"%s\": archive %lu (step %lu s, steps per row %lu) has a "
-            "row step of 2^31 seconds or more, which librrd's copy from a source "
-            "computes in 32 bits (dividing by zero)",
+            "row step that is a multiple of 2^32 seconds, which librrd's copy from a source takes "
+            "as 0 in 32 bits and divides by",
             found.file, found.target, found.index, found.shape.pdp_step, found.shape.pdp_cnt);
     case finding_kind::target_wide: {
         const char *element = element_of(tally.wide_element);
@@ -770,8 +772,8 @@ zend_string *finding_message(const finding &found, char **argv)
         return zend_strpprintf(
             0,
             "\"%s\" would get archive %lu%s%.*s%s%s (step %lu s, steps per row %lu), "
-            "a row step of 2^31 seconds or more, which librrd's copy from a --source computes "
-            "in 32 bits (dividing by zero)",
+            "a row step that is a multiple of 2^32 seconds, which librrd's copy from a --source "
+            "takes as 0 in 32 bits and divides by",
             found.file, tally.wide_index, element != nullptr ? " from \"" : "", shown,
             element != nullptr ? element : "", element != nullptr && element[shown] != '\0' ? "..." : "",
             element != nullptr ? "\"" : "", tally.wide_shape.pdp_step, tally.wide_shape.pdp_cnt);
