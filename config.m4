@@ -61,6 +61,7 @@ if test "$PHP_RRD" != "no"; then
     module/rrd_header.cpp \
     module/archive_refusal.cpp \
     module/def_model.cpp \
+    module/librrd_options.cpp \
     module/stack_room.cpp \
     module/librrd_memory.cpp \
     module/daemon.cpp \
