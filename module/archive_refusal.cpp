@@ -18,86 +18,10 @@
 #include <vector>
 
 #include "module/def_model.h"
+#include "module/librrd_options.h"
 #include "module/rrd_header.h"
 
 namespace {
-
-// ---- librrd's option parser (optparse_long): options anywhere, "--" ends them, short
-// options clustered, a long option's value after "=" or in the next argument.
-
-struct option_spec {
-    const char *name;
-    char letter;
-    bool argument;
-};
-
-template <size_t N, typename OnOption, typename OnOperand>
-bool options_walk(const option_spec (&specs)[N], int argc, char *const *argv, OnOption &&on_option,
-                  OnOperand &&on_operand)
-{
-    bool operands_only = false;
-    for (int i = 1; i < argc; ++i) {
-        const char *argument = argv[i];
-        if (operands_only || argument[0] != '-' || argument[1] == '\0') {
-            on_operand(i);
-            continue;
-        }
-        if (argument[1] == '-') {
-            if (argument[2] == '\0') {
-                operands_only = true;
-                continue;
-            }
-            const char *name = argument + 2;
-            const char *equal = strchr(name, '=');
-            const size_t length = equal != nullptr ? static_cast<size_t>(equal - name) : strlen(name);
-            const option_spec *spec = nullptr;
-            for (const option_spec &s : specs) {
-                if (strlen(s.name) == length && strncmp(s.name, name, length) == 0) {
-                    spec = &s;
-                }
-            }
-            if (spec == nullptr || (!spec->argument && equal != nullptr)) {
-                return false;
-            }
-            const char *value = nullptr;
-            if (spec->argument) {
-                if (equal != nullptr) {
-                    value = equal + 1;
-                } else if (i + 1 < argc) {
-                    value = argv[++i];
-                } else {
-                    return false;
-                }
-            }
-            on_option(spec->letter, value);
-            continue;
-        }
-        for (const char *c = argument + 1; *c != '\0'; ++c) {
-            const option_spec *spec = nullptr;
-            for (const option_spec &s : specs) {
-                if (s.letter == *c) {
-                    spec = &s;
-                }
-            }
-            if (spec == nullptr) {
-                return false;
-            }
-            if (!spec->argument) {
-                on_option(spec->letter, nullptr);
-                continue;
-            }
-            if (c[1] != '\0') {
-                on_option(spec->letter, c + 1);
-            } else if (i + 1 < argc) {
-                on_option(spec->letter, argv[++i]);
-            } else {
-                return false;
-            }
-            break;
-        }
-    }
-    return true;
-}
 
 // ---- librrd's readings of numbers.
 
@@ -322,34 +246,30 @@ bool header_at_fault(finding *found, const char *file)
     return true;
 }
 
+// The operands of command's vector in librrd's order; false when librrd refuses its options.
+bool operands_of(librrd_command command, int argc, char **argv, std::vector<int> *operands)
+{
+    return librrd_walk_each(command, argc, argv, [&](const librrd_item &item) {
+        if (item.kind == librrd_item_kind::operand) {
+            operands->push_back(item.index);
+        }
+        return true;
+    });
+}
+
 void fetch_analyse(int argc, char **argv, finding *found)
 {
-    static const option_spec options[] = {{"resolution", 'r', true},
-                                          {"start", 's', true},
-                                          {"end", 'e', true},
-                                          {"align-start", 'a', false},
-                                          {"daemon", 'd', true}};
-    int file = -1;
-    int operands = 0;
-    const bool parsed = options_walk(
-        options, argc, argv, [](char, const char *) {},
-        [&](int index) {
-            if (operands++ == 0) {
-                file = index;
-            }
-        });
+    std::vector<int> operands;
     // librrd reads the file and a consolidation function, or fails with its usage text.
-    if (parsed && operands >= 2) {
-        header_at_fault(found, argv[file]);
+    if (operands_of(librrd_command::fetch, argc, argv, &operands) && operands.size() >= 2) {
+        header_at_fault(found, argv[operands[0]]);
     }
 }
 
 struct script_files {
     char **argv;
     finding *found;
-    // The DEF's files are copied out of the model's reading, so the finding keeps a
-    // pointer that lives as long as the vector: the element itself when the file is the
-    // whole of its field, else a copy kept here.
+    // The file at fault, copied out of the model's reading for the message.
     char file[def_file_max + 1];
 };
 
@@ -413,38 +333,30 @@ bool source_archive(void *context, const rrd_header &head, unsigned long index,
 
 void create_analyse(int argc, char **argv, finding *found)
 {
-    static const option_spec options[] = {{"start", 'b', true},    {"step", 's', true},
-                                          {"daemon", 'd', true},   {"source", 'r', true},
-                                          {"template", 't', true}, {"no-overwrite", 'O', false}};
     unsigned long pdp_step = 0;
     bool steps_read = true;
     const char *template_file = nullptr;
     int templates = 0;
-    int file = -1;
-    int operands = 0;
-    const bool parsed = options_walk(
-        options, argc, argv,
-        [&](char letter, const char *value) {
-            if (value == nullptr) {
-                return; // --no-overwrite
-            }
-            if (letter == 's') {
-                steps_read = steps_read && scaled_duration(value, 1, &pdp_step);
-            } else if (letter == 't') {
-                template_file = value;
-                ++templates;
-            }
-        },
-        [&](int index) {
-            if (operands++ == 0) {
-                file = index;
-            }
-        });
+    std::vector<const char *> sources;
+    std::vector<int> operands;
+    const bool parsed = librrd_walk_each(librrd_command::create, argc, argv, [&](const librrd_item &item) {
+        if (item.kind == librrd_item_kind::operand) {
+            operands.push_back(item.index);
+        } else if (librrd_item_is(item, "step")) {
+            steps_read = steps_read && scaled_duration(item.value, 1, &pdp_step);
+        } else if (librrd_item_is(item, "template")) {
+            template_file = item.value;
+            ++templates;
+        } else if (librrd_item_is(item, "source")) {
+            sources.push_back(item.value);
+        }
+        return true;
+    });
     // Each of these ends the call with librrd's own message before anything is made.
-    if (!parsed || !steps_read || templates > 1 || file < 0) {
+    if (!parsed || !steps_read || templates > 1 || operands.empty()) {
         return;
     }
-    found->target = argv[file];
+    found->target = argv[operands[0]];
 
     archive_tally &tally = found->tally;
     unsigned long ds_cnt = 0;
@@ -466,45 +378,33 @@ void create_analyse(int argc, char **argv, finding *found)
 
     // The data sources and archives, after the file name, in order; librrd stops at the
     // first it cannot read.
-    bool file_seen = false;
-    bool readable = true;
-    options_walk(
-        options, argc, argv, [](char, const char *) {},
-        [&](int index) {
-            if (!file_seen) {
-                file_seen = true;
-                return;
-            }
-            if (!readable || found->kind != finding_kind::none) {
-                return;
-            }
-            const char *element = argv[index];
-            if (strncmp(element, "DS:", 3) == 0) {
-                ++ds_cnt;
-                return;
-            }
-            if (strncmp(element, "RRA:", 4) != 0) {
-                readable = false; // "can't parse argument"
-                return;
-            }
-            const rra_reading reading = rra_read(element, pdp_step);
-            if (!reading.parsed) {
-                readable = false;
-                return;
-            }
-            if (reading.zero_period) {
-                // librrd divides by the period as it adds the dependent archives.
-                found->kind = finding_kind::zero_period;
-                found->element = index;
-                found->index = tally.count;
-                return;
-            }
-            tally.add(reading.pdp_cnt, reading.row_cnt, reading.average, index);
-            if (reading.contingent) {
-                tally.count += 4; // SEASONAL, DEVSEASONAL, DEVPREDICT, FAILURES: no longer, 1 step per row
-            }
-        });
-    if (found->kind != finding_kind::none || !readable || tally.count == 0 || ds_cnt == 0) {
+    for (size_t k = 1; k < operands.size(); ++k) {
+        const int index = operands[k];
+        const char *element = argv[index];
+        if (strncmp(element, "DS:", 3) == 0) {
+            ++ds_cnt;
+            continue;
+        }
+        if (strncmp(element, "RRA:", 4) != 0) {
+            return; // "can't parse argument"
+        }
+        const rra_reading reading = rra_read(element, pdp_step);
+        if (!reading.parsed) {
+            return;
+        }
+        if (reading.zero_period) {
+            // librrd divides by the period as it adds the dependent archives.
+            found->kind = finding_kind::zero_period;
+            found->element = index;
+            found->index = tally.count;
+            return;
+        }
+        tally.add(reading.pdp_cnt, reading.row_cnt, reading.average, index);
+        if (reading.contingent) {
+            tally.count += 4; // SEASONAL, DEVSEASONAL, DEVPREDICT, FAILURES: no longer, 1 step per row
+        }
+    }
+    if (tally.count == 0 || ds_cnt == 0) {
         return;
     }
     if (tally.faulted) {
@@ -514,31 +414,21 @@ void create_analyse(int argc, char **argv, finding *found)
     }
 
     // --source: every source is opened and copied from.
-    bool sources = false;
-    bool source_found = false;
-    options_walk(
-        options, argc, argv,
-        [&](char letter, const char *value) {
-            if (letter != 'r' || value == nullptr || source_found) {
-                return;
-            }
-            sources = true;
-            if (header_at_fault(found, value)) {
-                source_found = true;
-                return;
-            }
-            source_context context{0, {}, false};
-            rrd_header head;
-            if (rrd_header_read(value, &head, source_archive, &context) && context.wide) {
-                found->kind = finding_kind::source_wide;
-                found->file = value;
-                found->index = context.index;
-                found->shape = context.shape;
-                source_found = true;
-            }
-        },
-        [](int) {});
-    if (!sources || source_found) {
+    for (const char *source : sources) {
+        if (header_at_fault(found, source)) {
+            return;
+        }
+        source_context context{0, {}, false};
+        rrd_header head;
+        if (rrd_header_read(source, &head, source_archive, &context) && context.wide) {
+            found->kind = finding_kind::source_wide;
+            found->file = source;
+            found->index = context.index;
+            found->shape = context.shape;
+            return;
+        }
+    }
+    if (sources.empty()) {
         return;
     }
     if (tally.wide) {
@@ -618,34 +508,16 @@ void rows_change(std::vector<tuned_archive> &archives, const std::vector<row_ope
 
 void tune_analyse(int argc, char **argv, finding *found)
 {
-    static const option_spec options[] = {{"heartbeat", 'h', true},
-                                          {"minimum", 'i', true},
-                                          {"maximum", 'a', true},
-                                          {"data-source-type", 'd', true},
-                                          {"data-source-rename", 'r', true},
-                                          {"deltapos", 'p', true},
-                                          {"deltaneg", 'n', true},
-                                          {"window-length", 'w', true},
-                                          {"failure-threshold", 'f', true},
-                                          {"alpha", 'x', true},
-                                          {"beta", 'y', true},
-                                          {"gamma", 'z', true},
-                                          {"gamma-deviation", 'v', true},
-                                          {"smoothing-window", 's', true},
-                                          {"smoothing-window-deviation", 'S', true},
-                                          {"aberrant-reset", 'b', true},
-                                          {"step", 't', true},
-                                          {"daemon", 'D', true}};
     int new_step = -1;
     std::vector<int> operands;
-    const bool parsed = options_walk(
-        options, argc, argv,
-        [&](char letter, const char *value) {
-            if (letter == 't' && value != nullptr) {
-                new_step = c_atoi(value);
-            }
-        },
-        [&](int index) { operands.push_back(index); });
+    const bool parsed = librrd_walk_each(librrd_command::tune, argc, argv, [&](const librrd_item &item) {
+        if (item.kind == librrd_item_kind::operand) {
+            operands.push_back(item.index);
+        } else if (librrd_item_is(item, "step")) {
+            new_step = c_atoi(item.value);
+        }
+        return true;
+    });
     if (!parsed || operands.size() < 2) {
         return; // no file, or nothing rrd_modify would write
     }
