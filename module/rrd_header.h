@@ -3,7 +3,11 @@
 // archives on which librrd's fetch writes past its memory or divides by zero.
 #pragma once
 
-#include "module/engine.h"
+// The reader makes no engine call (module/rrd_header.cpp is linked with librrd alone by
+// the programs under tests/librrd and bench/); the messages are the engine's strings
+// (module/rrd_header_message.cpp).
+struct _zend_string;
+typedef struct _zend_string zend_string;
 
 // One archive as librrd's fetch sees it: S = pdp_step x pdp_cnt seconds per row, R rows.
 struct archive_shape {
