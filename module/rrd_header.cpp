@@ -137,16 +137,18 @@ archive_fault archive_fault_of(const archive_shape &shape)
 
 bool rrd_header_read(const char *path, rrd_header *head, rrd_header_visit visit, void *context)
 {
-    // Without blocking on a FIFO: one is not a regular file, and left to librrd.
+    // Without blocking on a FIFO, which the read then refuses (as it refuses a folder):
+    // left to librrd.
     file_descriptor file(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat status;
-    if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+    if (file.get() < 0) {
         return false;
     }
     unsigned char bytes[first_read];
-    const size_t wanted =
-        static_cast<size_t>(status.st_size) < first_read ? static_cast<size_t>(status.st_size) : first_read;
-    if (wanted < sizeof(stat_head_t) || !read_at(file.get(), bytes, wanted, 0)) {
+    ssize_t got;
+    do {
+        got = pread(file.get(), bytes, sizeof bytes, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < static_cast<ssize_t>(sizeof(stat_head_t))) {
         return false;
     }
     stat_head_t stat;
@@ -164,14 +166,15 @@ bool rrd_header_read(const char *path, rrd_header *head, rrd_header_visit visit,
     // Both fit: header_sizes_fit summed larger products.
     const unsigned long from = sizeof(stat_head_t) + stat.ds_cnt * sizeof(ds_def_t);
     const unsigned long length = stat.rra_cnt * sizeof(rra_def_t);
-    if (from + length > static_cast<unsigned long>(status.st_size)) {
-        return true; // librrd: "reached EOF while loading header"
-    }
-    if (from + length <= wanted) {
+    if (from + length <= static_cast<unsigned long>(got)) {
         visit_archives(*head, bytes + from, visit, context);
         return true;
     }
-    // No more than the file holds, as tested above.
+    // Many archives: read as many as the file holds.
+    struct stat status;
+    if (fstat(file.get(), &status) != 0 || from + length > static_cast<unsigned long>(status.st_size)) {
+        return true; // librrd: "reached EOF while loading header"
+    }
     std::unique_ptr<unsigned char[]> rest(new (std::nothrow) unsigned char[length]);
     if (!rest || !read_at(file.get(), rest.get(), length, static_cast<off_t>(from))) {
         return false;

@@ -56,11 +56,12 @@ struct rrd_header_archive {
 using rrd_header_visit = bool (*)(void *context, const rrd_header &head, unsigned long index,
                                   const rrd_header_archive &archive);
 
-// Reads the header of path with one open and one or two reads, and calls visit with each
-// archive in order until it returns false (visit may be null). False, visiting nothing,
-// when path cannot be opened, is not a regular file, or does not begin as a database of
-// this platform does: librrd reports those itself. Makes no engine call and keeps
-// nothing once it returns.
+// Reads the header of path with one open and one read (a stat and a second read for a
+// file of many archives), and calls visit with each archive in order until it returns
+// false (visit may be null). False, visiting nothing, when path cannot be opened or read
+// (a folder, a FIFO, which it never waits on) or does not begin as a database of this
+// platform does: librrd reports those itself. Makes no engine call and keeps nothing
+// once it returns.
 bool rrd_header_read(const char *path, rrd_header *head, rrd_header_visit visit, void *context);
 
 // What is wrong with a file's header for librrd, found without any engine call.

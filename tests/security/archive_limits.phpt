@@ -109,6 +109,13 @@ foreach ([
     set_field($file, $offset, $value);
     echo "$case: ", $show(outcome(fn () => rrd_fetch($file, ['AVERAGE']))), "\n";
 }
+// Past what one read of the header holds.
+$many = "$dir/many.rrd";
+rrd_create($many, array_merge(['--start', 1700000000, 'DS:value:GAUGE:600:U:U'],
+    array_map(fn ($i) => 'RRA:AVERAGE:0.5:' . ($i + 1) . ':2', range(0, 59))));
+echo 'a file of 60 archives: ', outcome(fn () => rrd_fetch($many, ['AVERAGE'])), "\n";
+set_field($many, ARCHIVE + 59 * 120 + 32, 1 << 60);
+echo 'its last archive rewritten: ', $show(outcome(fn () => rrd_fetch($many, ['AVERAGE']))), "\n";
 echo 'not a database, or no file: left to librrd: ', outcome(fn () => rrd_fetch(__FILE__, ['AVERAGE'])), ', ',
     $show(outcome(fn () => rrd_fetch("$dir/none.rrd", ['AVERAGE']))), "\n";
 var_dump(rrd_error() !== false);
@@ -173,6 +180,8 @@ no rows: false: "DIR/crafted.rrd": archive 0 (step 300 s, steps per row 1, rows 
 rows past 32 bits: false: "DIR/crafted.rrd": archive 0 (step 300 s, steps per row 1, rows 4294967296) has more than 2147483647 rows, which librrd's fetch counts in 32 bits
 a data source count whose header size wraps: false: "DIR/crafted.rrd": its header declares 2305843009213693953 data sources and 1 archives, more than any file can hold: librrd would read it as a smaller one and write past its memory
 a row step past 64 bits: false: "DIR/crafted.rrd": archive 0 (step 300 s, steps per row 1152921504606846976, rows 12) spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
+a file of 60 archives: an array
+its last archive rewritten: false: "DIR/many.rrd": archive 59 (step 300 s, steps per row 1152921504606846976, rows 2) spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 not a database, or no file: left to librrd: false, false
 bool(true)
 -- what librrd's own making of a file divides by zero on or reads past a block for
