@@ -65,7 +65,8 @@ enum class cf_family { plain, holt_winters, seasonal, devpredict, failures };
 
 struct rra_reading {
     bool parsed;      // librrd reads it without error, as far as the shape goes
-    bool average;     // consolidation function AVERAGE
+    char cf[20];      // its consolidation function
+    bool average;     // AVERAGE
     bool contingent;  // HWPREDICT or MHWPREDICT without a dependent index: librrd adds 4 archives
     bool zero_period; // ... with a seasonal period that is 0 as librrd stores it (an unsigned short)
     unsigned long pdp_cnt;
@@ -74,7 +75,7 @@ struct rra_reading {
 
 rra_reading rra_read(const char *element, unsigned long pdp_step)
 {
-    rra_reading reading{false, false, false, false, 1, 0};
+    rra_reading reading{false, {}, false, false, false, 1, 0};
     std::string copy(element + 4); // after "RRA:"
     cf_family family = cf_family::plain;
     int token_min = 4;
@@ -120,6 +121,7 @@ rra_reading rra_read(const char *element, unsigned long pdp_step)
             if (!known) {
                 return reading;
             }
+            memcpy(reading.cf, name, sizeof name);
             reading.average = strcmp(name, "AVERAGE") == 0;
             continue;
         }
@@ -220,6 +222,7 @@ enum class finding_kind {
     source_wide,  // an archive of a --source file (file = the source, index, shape)
     target_wide,  // with --source, an archive of the new file (tally's wide)
     prefill_read, // with --source, librrd's temporary archive reads past a block
+    tune_wide,    // an archive of the file (or one it would get: made) a tune fills from
 };
 
 struct finding {
@@ -232,6 +235,7 @@ struct finding {
     unsigned long index = 0;
     archive_shape shape{};
     unsigned long ds_cnt = 0;
+    bool made = false;
 };
 
 // ---- fetch, graph, graphv, xport: the files librrd fetches from.
@@ -410,6 +414,7 @@ void create_analyse(int argc, char **argv, finding *found)
     if (tally.faulted) {
         found->kind = finding_kind::archive;
         found->file = found->target;
+        found->made = true;
         return;
     }
 
@@ -450,16 +455,18 @@ void create_analyse(int argc, char **argv, finding *found)
 // ---- tune: the archives rrd_modify leaves the file with.
 
 struct tuned_archive {
+    char cf[20];
     unsigned long pdp_cnt;
     unsigned long row_cnt;
-    bool average;
     int element; // the argument that changed or added it, or -1
+    bool grown;  // rows are added to it
 };
 
 bool tune_archive(void *context, const rrd_header &, unsigned long, const rrd_header_archive &archive)
 {
-    static_cast<std::vector<tuned_archive> *>(context)->push_back(
-        tuned_archive{archive.pdp_cnt, archive.row_cnt, strcmp(archive.cf_nam, "AVERAGE") == 0, -1});
+    tuned_archive kept{{}, archive.pdp_cnt, archive.row_cnt, -1, false};
+    memcpy(kept.cf, archive.cf_nam, sizeof kept.cf);
+    static_cast<std::vector<tuned_archive> *>(context)->push_back(kept);
     return true;
 }
 
@@ -472,7 +479,7 @@ struct row_operation {
 };
 
 // handle_rra_defs: the row counts in 32 bits as librrd computes them, an archive left with
-// none dropped.
+// none dropped; mod_rras fills the rows an archive gets.
 void rows_change(std::vector<tuned_archive> &archives, const std::vector<row_operation> &operations)
 {
     std::vector<tuned_archive> kept;
@@ -500,10 +507,63 @@ void rows_change(std::vector<tuned_archive> &archives, const std::vector<row_ope
         if (rows == 0) {
             continue;
         }
+        archive.grown =
+            operation != nullptr && ((operation->sign == '+' && operation->rows > 0) ||
+                                     (operation->sign == '=' && operation->rows > archives[j].row_cnt));
         archive.row_cnt = static_cast<unsigned long>(static_cast<long>(static_cast<int32_t>(rows)));
         kept.push_back(archive);
     }
     archives.swap(kept);
+}
+
+bool plain_cf(const char *cf)
+{
+    return strcmp(cf, "AVERAGE") == 0 || strcmp(cf, "MIN") == 0 || strcmp(cf, "MAX") == 0 ||
+           strcmp(cf, "LAST") == 0;
+}
+
+// Whether librrd divides by a row step of 0 (as an int) as it fills target (index in the
+// tuned file) from the file's archives: populate_row for rows it adds to an archive of
+// AVERAGE, MIN, MAX or LAST, and, for an added archive, prepare_CDPs. Both take the
+// archives of target's function or AVERAGE to fill from (prepare_CDPs one of those with
+// 1 step per row or AVERAGE), and divide by target's row step and theirs. On true, found
+// says which archive.
+bool fill_divides(const tuned_archive &target, unsigned long index, bool added,
+                  const std::vector<tuned_archive> &from, unsigned long pdp_step, const char *file,
+                  finding *found)
+{
+    const bool populates = plain_cf(target.cf);
+    bool fills = false;
+    for (size_t i = 0; i < from.size(); ++i) {
+        const tuned_archive &c = from[i];
+        if (strcmp(c.cf, target.cf) != 0 && strcmp(c.cf, "AVERAGE") != 0) {
+            continue;
+        }
+        const bool prepares = added && (c.pdp_cnt == 1 || strcmp(c.cf, "AVERAGE") == 0);
+        if (!populates && !prepares) {
+            continue;
+        }
+        fills = true;
+        const archive_shape shape{pdp_step, c.pdp_cnt, c.row_cnt};
+        if (archive_tally::row_step_wide(shape)) {
+            found->kind = finding_kind::tune_wide;
+            found->file = file;
+            found->index = i;
+            found->shape = shape;
+            return true;
+        }
+    }
+    const archive_shape shape{pdp_step, target.pdp_cnt, target.row_cnt};
+    if (fills && archive_tally::row_step_wide(shape)) {
+        found->kind = finding_kind::tune_wide;
+        found->file = file;
+        found->made = true;
+        found->index = index;
+        found->element = target.element;
+        found->shape = shape;
+        return true;
+    }
+    return false;
 }
 
 void tune_analyse(int argc, char **argv, finding *found)
@@ -569,23 +629,33 @@ void tune_analyse(int argc, char **argv, finding *found)
         if (pdp_step % divisor != 0 || pdp_step / divisor <= 1) {
             return;
         }
+        // librrd copies the file once unchanged, then stretches it by the ratio taken as an
+        // int, unless that is below 2.
+        rows_change(archives, {});
         const int stretch = static_cast<int>(pdp_step / divisor);
-        if (stretch < 2) {
+        if (stretch > 1) {
+            for (tuned_archive &archive : archives) {
+                archive.pdp_cnt *= static_cast<unsigned long>(stretch);
+            }
+            pdp_step /= static_cast<unsigned long>(stretch);
+        }
+    }
+    // The rows of the archives that grow are filled first, then the archives added are read
+    // and filled.
+    const std::vector<tuned_archive> before = archives;
+    rows_change(archives, row_operations);
+    for (size_t i = 0; i < archives.size(); ++i) {
+        if (archives[i].grown && fill_divides(archives[i], i, false, before, pdp_step, file, found)) {
             return;
         }
-        rows_change(archives, {});
-        for (tuned_archive &archive : archives) {
-            archive.pdp_cnt *= static_cast<unsigned long>(stretch);
-        }
-        pdp_step /= static_cast<unsigned long>(stretch);
     }
-    rows_change(archives, row_operations);
 
     archive_tally &tally = found->tally;
     tally.pdp_step = pdp_step;
     for (const tuned_archive &archive : archives) {
-        tally.add(archive.pdp_cnt, archive.row_cnt, archive.average, archive.element);
+        tally.add(archive.pdp_cnt, archive.row_cnt, strcmp(archive.cf, "AVERAGE") == 0, archive.element);
     }
+    std::vector<tuned_archive> added;
     for (int index : additions) {
         const rra_reading reading = rra_read(argv[index], pdp_step);
         if (!reading.parsed) {
@@ -599,13 +669,29 @@ void tune_analyse(int argc, char **argv, finding *found)
             return;
         }
         tally.add(reading.pdp_cnt, reading.row_cnt, reading.average, index);
+        tuned_archive archive{{}, reading.pdp_cnt, reading.row_cnt, index, false};
+        memcpy(archive.cf, reading.cf, sizeof archive.cf);
+        added.push_back(archive);
         if (reading.contingent) {
             tally.count += 4;
+            for (const char *cf : {"SEASONAL", "DEVSEASONAL", "DEVPREDICT", "FAILURES"}) {
+                tuned_archive dependent{{}, 1, reading.row_cnt, index, false};
+                strcpy(dependent.cf, cf);
+                added.push_back(dependent);
+            }
         }
     }
     if (tally.faulted) {
+        // An archive the file has already, unless an argument changes or adds it.
         found->kind = finding_kind::archive;
         found->file = file;
+        found->made = tally.fault_element >= 0;
+        return;
+    }
+    for (size_t i = 0; i < added.size(); ++i) {
+        if (fill_divides(added[i], archives.size() + i, true, before, pdp_step, file, found)) {
+            return;
+        }
     }
 }
 
@@ -618,8 +704,8 @@ zend_string *finding_message(const finding &found, char **argv)
     case finding_kind::none: return nullptr;
     case finding_kind::header: return rrd_header_fault_message(found.file, found.header);
     case finding_kind::archive:
-        return archive_fault_message(found.file, true, tally.fault_index, element_of(tally.fault_element),
-                                     tally.fault, tally.fault_shape);
+        return archive_fault_message(found.file, found.made, tally.fault_index,
+                                     element_of(tally.fault_element), tally.fault, tally.fault_shape);
     case finding_kind::zero_period: {
         const char *element = argv[found.element];
         const int shown = static_cast<int>(strnlen(element, 200));
@@ -649,6 +735,20 @@ zend_string *finding_message(const finding &found, char **argv)
             found.file, tally.wide_index, element != nullptr ? " from \"" : "", shown,
             element != nullptr ? element : "", element != nullptr && element[shown] != '\0' ? "..." : "",
             element != nullptr ? "\"" : "", tally.wide_shape.pdp_step, tally.wide_shape.pdp_cnt);
+    }
+    case finding_kind::tune_wide: {
+        const char *element = element_of(found.element);
+        const int shown = element != nullptr ? static_cast<int>(strnlen(element, 200)) : 0;
+        return zend_strpprintf(0,
+                               "\"%s\"%s archive %lu%s%.*s%s%s (step %lu s, steps per row %lu)%s a row step "
+                               "that is a multiple of "
+                               "2^32 seconds, which librrd's tune takes as 0 in 32 bits and divides by as it "
+                               "fills the rows it adds",
+                               found.file, found.made ? " would get" : ":", found.index,
+                               element != nullptr ? " from \"" : "", shown, element != nullptr ? element : "",
+                               element != nullptr && element[shown] != '\0' ? "..." : "",
+                               element != nullptr ? "\"" : "", found.shape.pdp_step, found.shape.pdp_cnt,
+                               found.made ? ", with" : " has");
     }
     case finding_kind::prefill_read:
         return zend_strpprintf(

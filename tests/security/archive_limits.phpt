@@ -149,6 +149,19 @@ foreach ([
     $file = "$dir/new" . $n++ . '.rrd';
     echo "$case: ", $show(outcome(fn () => rrd_create($file, $options))), "\n";
 }
+// rrd_tune fills the rows it adds from the archives the file has, with row steps in 32 bits.
+foreach ([
+    'tune adding an archive to a file of a row step of 2^32 s' => ['4294967296', ['RRA:AVERAGE:0.5:1:2']],
+    'tune growing an archive of a row step of 300 s x 2^30' => ['300', ['RRA#1:=3']],
+    'tune shrinking it' => ['300', ['RRA#1:=1']],
+    'tune to a step of 2 s (a ratio of 2^39, 0 as an int) and growing' => ['1099511627776', ['--step', '2', 'RRA#0:=5']],
+    'tune growing the other archive' => ['300', ['RRA#0:=5']],
+] as $case => [$step, $options]) {
+    $file = "$dir/new" . $n++ . '.rrd';
+    rrd_create($file, ['--start', 1700000000, '--step', $step, 'DS:v:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:3',
+        'RRA:MAX:0.5:' . ($step === '300' ? '1073741824' : '1') . ':2']);
+    echo "$case: ", $show(outcome(fn () => rrd_tune($file, $options))), "\n";
+}
 ?>
 --EXPECT--
 -- the ways a script makes such a database: each refused, nothing written
@@ -197,3 +210,8 @@ the same without --source: true
 the same with an AVERAGE archive of 1 step per row, 4 rows: true
 the same with 3 rows: false: "DIR/new10.rrd" with --source would get 2 archive(s) for 1 data source(s) and no AVERAGE archive of 1 step per row with at least 4 rows: librrd's copy from a source then reads past its memory (an archive such as RRA:AVERAGE:0.5:1:4 avoids it)
 the same with a second data source: true
+tune adding an archive to a file of a row step of 2^32 s: false: "DIR/new12.rrd": archive 0 (step 4294967296 s, steps per row 1) has a row step that is a multiple of 2^32 seconds, which librrd's tune takes as 0 in 32 bits and divides by as it fills the rows it adds
+tune growing an archive of a row step of 300 s x 2^30: false: "DIR/new13.rrd": archive 1 (step 300 s, steps per row 1073741824) has a row step that is a multiple of 2^32 seconds, which librrd's tune takes as 0 in 32 bits and divides by as it fills the rows it adds
+tune shrinking it: true
+tune to a step of 2 s (a ratio of 2^39, 0 as an int) and growing: false: "DIR/new15.rrd": archive 0 (step 1099511627776 s, steps per row 1) has a row step that is a multiple of 2^32 seconds, which librrd's tune takes as 0 in 32 bits and divides by as it fills the rows it adds
+tune growing the other archive: true
