@@ -242,8 +242,9 @@ int database_faults()
             ++faults;
         }
     }
-    // What librrd's own making of a file divides by zero on.
+    // What librrd's own making (or tuning) of a file divides by zero on.
     const std::string source = database("source.rrd", "300", "RRA:AVERAGE:0.5:1:10");
+    const std::string coarse = database("coarse.rrd", "4294967296", "RRA:AVERAGE:0.5:1:3");
     const struct {
         const char *what;
         std::vector<std::string> vector;
@@ -253,6 +254,7 @@ int database_faults()
         {"create --source, a row step of 2^32 s",
          {"create", dir + "/copy.rrd", "--source", source, "--step", "4294967296", "DS:v:GAUGE:600:U:U",
           "RRA:AVERAGE:0.5:1:10"}},
+        {"tune, growing an archive of a row step of 2^32 s", {"tune", coarse, "RRA#0:=5"}},
     };
     for (const auto &c : creates) {
         const int signal = signal_of([&] { run(c.vector); });
