@@ -20,7 +20,11 @@
 //   which reads as -1, "no more options": every element after it is an operand;
 // - after an unknown option or a missing argument librrd reads nothing more (it refuses
 //   the call), except tune, whose first reading goes on past errors to find its daemon
-//   and its file, which it opens before its second reading refuses the options.
+//   and its file, which it opens before its second reading refuses the options. (That
+//   first reading moves the operands around an option lacking its argument at the end:
+//   written long, the last operand before it is lost, and with no other no file is
+//   found; written short, the second reading takes the file for its argument. The walk
+//   gives every operand there: librrd refuses the call either way.)
 // The walk makes no engine call and keeps nothing once it returns: the programs under
 // tests/librrd link it with librrd alone.
 #pragma once
