@@ -64,7 +64,11 @@ if test "$PHP_RRD" != "no"; then
     module/graphing.cpp \
     module/named_files.cpp \
     module/librrd_input.cpp \
+    module/rrd_header.cpp \
+    module/rrd_header_message.cpp \
+    module/archive_refusal.cpp \
     module/def_model.cpp \
+    module/librrd_options.cpp \
     module/stack_room.cpp \
     module/librrd_memory.cpp \
     module/daemon.cpp \

@@ -2,6 +2,7 @@
 // The commands that write a database and report only whether they succeeded.
 #include "functions/functions.h"
 #include "functions/parameters.h"
+#include "module/librrd_options.h"
 #include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
@@ -42,29 +43,8 @@ struct restore_arguments {
 
 restore_arguments restore_arguments_of(int argc, char **argv)
 {
-    restore_arguments found;
-    int operands = 0;
-    bool options_end = false;
-    for (int i = 1; i < argc; ++i) {
-        const char *argument = argv[i];
-        if (!options_end && argument[0] == '-' && argument[1] != '\0') {
-            if (strcmp(argument, "--") == 0) {
-                options_end = true;
-            } else if (strcmp(argument, "--force-overwrite") == 0) {
-                found.force = true;
-            } else if (argument[1] != '-' && strchr(argument + 1, 'f') != nullptr) {
-                found.force = true; // "-f", "-rf"
-            }
-            continue;
-        }
-        if (++operands == 2) {
-            found.target = argument;
-        }
-    }
-    if (operands != 2) {
-        found.target = nullptr; // librrd refuses the call with its usage text
-    }
-    return found;
+    const librrd_restore_arguments read = librrd_restore_operands(argc, argv);
+    return restore_arguments{read.force, read.target};
 }
 
 // The vector's slot that holds the database operand, or null.

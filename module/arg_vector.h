@@ -11,6 +11,7 @@
 #include "module/daemon.h"
 #include "module/librrd_input.h"
 #include "module/named_files.h"
+#include "module/archive_refusal.h"
 
 struct arg_vector {
     int argc;
@@ -64,6 +65,11 @@ library_outcome arg_vector_call(caller who, const char *command, const char *fil
         return library_outcome::not_called;
     }
     if (!named_files_allowed(command, argc, argv)) {
+        return library_outcome::not_called;
+    }
+    // After open_basedir: the headers read are those of files librrd may open.
+    if (zend_string *refusal = archive_refusal(command, argc, argv)) {
+        caller_refuse(who, refusal);
         return library_outcome::not_called;
     }
     library_error_clear_pending();

@@ -5,8 +5,10 @@
 // True when RRDCACHED_ADDRESS names a daemon for every call of the process.
 bool daemon_configured();
 
-// True when a call over this vector may talk to a daemon: one is configured, or an
-// argument names one (a --daemon or -d option, a daemon= field of a DEF). Errs towards
+// True when a call over this vector (argv[0] the command word) may talk to a daemon: one
+// is configured, or the vector names one as librrd reads it (the command's daemon option,
+// tune's -D; a daemon= field of a DEF of a graph or export script). For a command the
+// walk of librrd's options does not know, any argument that may name one. Errs towards
 // true: a call that takes its turn needlessly only waits.
 bool daemon_may_be_used(int argc, char **argv);
 

@@ -281,6 +281,8 @@ release_leg() {
     check "librrd $version: the module with the system's librrd $system_librrd first on LD_LIBRARY_PATH: graphs take turns" \
         [ "$(LD_LIBRARY_PATH="$(PKG_CONFIG_PATH= pkg-config --variable=libdir librrd)" loaded_librrd "$dir/modules/rrd.so")" = "$system_librrd take turns" ]
     check "librrd $version: build the stand-in" make -s -C "$dir/tests/standin"
+    check "librrd $version: options as its parser reads them, walk against librrd" sh -c \
+        "make -s -C '$root/tests/librrd' OUT='$dir/librrd' '$dir/librrd/options_differential' && '$dir/librrd/options_differential' ${RRD_OPTIONS_VECTORS:-3000} ${RRD_OPTIONS_SEED:-17}"
     frame_checks "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so"
     run_suite "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so" -- "$dir/tests"
     # librrd alone, no module, no lock: where the module lets graphs run in parallel,
@@ -354,6 +356,10 @@ log "librrd's own reading against the module's model of it"
 check "librrd: DEF files as librrd reads them, model against librrd" sh -c "make -s -C '$root/tests/librrd' &&
     '$root/.build/librrd/def_differential' ${RRD_DEF_ELEMENTS:-10000} ${RRD_DEF_SEED:-\$(date +%s)}"
 check "librrd: the refused input still crashes librrd" sh -c "make -s -C '$root/tests/librrd' && '$root/.build/librrd/crashers'"
+# The module's walk of librrd's option parser against librrd's commands (a seeded set;
+# RRD_OPTIONS_SEED replays one).
+check "librrd: options as librrd's parser reads them, walk against librrd" sh -c "make -s -C '$root/tests/librrd' &&
+    '$root/.build/librrd/options_differential' ${RRD_OPTIONS_VECTORS:-3000} ${RRD_OPTIONS_SEED:-17}"
 
 frame_checks nts "$(command -v php)" "$module"
 run_suite nts "$(command -v php)" "$module"
