@@ -9,6 +9,7 @@
 #include "module/bailout_guard.h"
 #include "module/xml_isolation.h"
 #include "functions/restore_target.h"
+#include "module/rrd_header.h"
 
 namespace {
 
@@ -63,15 +64,15 @@ char **target_slot(int argc, char **argv, const char *target)
     return nullptr;
 }
 
-// librrd writes into a private file that is moved into place once whole (restore_target).
-// Without the force option librrd's file never takes an existing name, so it makes no odds
-// that librrd 1.7 to 1.9 keep the force option of one restore for every later one in the
-// process. "-" is librrd's standard output, and an empty name one librrd cannot create.
-bool restore_run(int argc, char **argv)
+// librrd writes into target's private file (restore_target), which the caller moves into
+// place once librrd is done. Without the force option librrd's file never takes an
+// existing name, so it makes no odds that librrd 1.7 to 1.9 keep the force option of one
+// restore for every later one in the process. "-" is librrd's standard output, and an
+// empty name one librrd cannot create.
+bool restore_run(int argc, char **argv, restore_target &target)
 {
     const restore_arguments arguments = restore_arguments_of(argc, argv);
     const char *name = arguments.target != nullptr ? arguments.target : "";
-    restore_target target;
     char **slot = name[0] != '\0' && strcmp(name, "-") != 0 ? target_slot(argc, argv, name) : nullptr;
     if (slot != nullptr) {
         if (!target.prepare(arguments.target, arguments.force)) {
@@ -89,6 +90,19 @@ bool restore_run(int argc, char **argv)
     isolation.end();
     if (result != 0 || rrd_test_error()) {
         target.failed();
+        return false;
+    }
+    return true;
+}
+
+// After librrd wrote the database, with no lock held: a database on which librrd's fetch
+// would write past its memory is refused (removed with its folder), else it takes its name.
+bool restore_finish(restore_target &target)
+{
+    rrd_header_fault fault;
+    if (target.path() != nullptr && rrd_header_check(target.path(), &fault)) {
+        target.abandon(); // first: the message is the engine's, and the warning runs script code
+        caller_refuse(caller::function, rrd_header_fault_message(target.name(), fault));
         return false;
     }
     return target.commit();
@@ -146,6 +160,8 @@ PHP_FUNCTION(rrd_restore)
     if (options != nullptr) {
         php_array_merge(Z_ARRVAL(arguments.value), Z_ARRVAL_P(options));
     }
-    auto outcome = arg_vector_call(caller::function, "restore", xml_file, &arguments.value, restore_run);
-    RETURN_BOOL(outcome == library_outcome::succeeded);
+    restore_target target;
+    auto outcome = arg_vector_call(caller::function, "restore", xml_file, &arguments.value,
+                                   [&](int argc, char **argv) { return restore_run(argc, argv, target); });
+    RETURN_BOOL(outcome == library_outcome::succeeded && restore_finish(target));
 }

@@ -69,19 +69,19 @@ void take_owner(const char *file, const struct stat &of)
 
 bool restore_target::prepare(const char *target, bool force)
 {
-    target_ = target;
     force_ = force;
     direct_ = true;
     made_ = replaces_ = false;
+    if (strlen(target) >= sizeof name_) {
+        creating_error(target, ENAMETOOLONG);
+        return false;
+    }
+    target_ = strcpy(name_, target);
     struct stat status;
     if (!force) {
         // librrd's own refusal, before the dump is read. A link is a name taken too.
         if (lstat(target, &status) == 0) {
             creating_error(target, EEXIST);
-            return false;
-        }
-        if (strlen(target) >= sizeof final_) {
-            creating_error(target, ENAMETOOLONG);
             return false;
         }
         strcpy(final_, target);

@@ -79,6 +79,15 @@ both('-f over a folder', fn ($here) => mkdir("$here/target.rrd"), ['-f']);
 
 echo "-- a folder that does not exist\n";
 var_dump(rrd_restore("$dir/db.xml", "$dir/nowhere/target.rrd"), str_replace($dir, 'DIR', rrd_error()));
+echo "-- a dump of a database librrd's fetch cannot read: refused, nothing left, a file replaced kept\n";
+file_put_contents("$dir/huge.xml", preg_replace('~<step>\d+</step>~', '<step>9223372036854775807</step>',
+    file_get_contents("$dir/db.xml"), 1));
+copy("$dir/old.rrd", "$dir/module/kept.rrd");
+foreach ([['new.rrd', []], ['kept.rrd', ['-f']]] as [$name, $options]) {
+    var_dump(@rrd_restore("$dir/huge.xml", "$dir/module/$name", $options));
+    echo str_replace($dir, 'DIR', error_get_last()['message']), "\n";
+}
+echo implode(', ', array_diff(scandir("$dir/module"), ['.', '..'])), ': ', rrdtool_info("$dir/module/kept.rrd")['step'], "\n";
 echo "-- \"-\": the database on standard output\n";
 $out = shell_exec(php_with_module() . ' -r ' . escapeshellarg('rrd_restore(' . var_export("$dir/db.xml", true) . ', "-");'));
 var_dump(substr($out, 0, 3), strlen($out) === filesize("$dir/db.rrd"), glob("$dir/.rrd-restore-*"));
@@ -102,6 +111,12 @@ a dump that fails, -f over a file: line 1: expected a value but found a <step> e
 -- a folder that does not exist
 bool(false)
 string(60) "creating 'DIR/nowhere/target.rrd': No such file or directory"
+-- a dump of a database librrd's fetch cannot read: refused, nothing left, a file replaced kept
+bool(false)
+"DIR/module/new.rrd": archive 0 (step 9223372036854775807 s, steps per row 1, rows 12) spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
+bool(false)
+"DIR/module/kept.rrd": archive 0 (step 9223372036854775807 s, steps per row 1, rows 12) spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
+kept.rrd: 300
 -- "-": the database on standard output
 string(3) "RRD"
 bool(true)
