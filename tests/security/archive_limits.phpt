@@ -36,6 +36,14 @@ make_database($good);
 echo "-- the ways a script makes such a database: each refused, nothing written\n";
 copy($good, "$dir/made5.rrd");
 rrd_create("$dir/made6.rrd", ['--step', '2305843009213693951', 'DS:v:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:1']);
+// A dump as rrdtool writes one, of one data source and one archive of 10 rows.
+file_put_contents("$dir/huge.xml", '<rrd><version>0003</version><step>9223372036854775807</step>'
+    . '<lastupdate>1700000000</lastupdate><ds><name>v</name><type>GAUGE</type><minimal_heartbeat>600'
+    . '</minimal_heartbeat><min>NaN</min><max>NaN</max><last_ds>U</last_ds><value>NaN</value><unknown_sec>0'
+    . '</unknown_sec></ds><rra><cf>AVERAGE</cf><pdp_per_row>1</pdp_per_row><params><xff>0.5</xff></params>'
+    . '<cdp_prep><ds><primary_value>NaN</primary_value><secondary_value>NaN</secondary_value><value>NaN</value>'
+    . '<unknown_datapoints>0</unknown_datapoints></ds></cdp_prep><database>'
+    . str_repeat('<row><v>NaN</v></row>', 10) . '</database></rra></rrd>');
 $n = 0;
 foreach ([
     '--step 2^63-1' => fn ($f) => rrd_create($f, ['--step', PHP_INT_MAX, 'DS:v:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:10']),
@@ -51,6 +59,7 @@ foreach ([
     'tune adding such an archive' => fn ($f) => rrd_tune($f, ['RRA:MAX:0.5:10000000000000000:10']),
     // (2^61 - 1) x (1 + 1) is below the limit, (2^61 - 1) x (2 + 1) is not
     'tune growing an archive' => fn ($f) => rrd_tune($f, ['RRA#0:=2']),
+    'restore of a dump with <step>9223372036854775807</step>' => fn ($f) => rrd_restore("$GLOBALS[dir]/huge.xml", $f),
 ] as $way => $make) {
     $file = "$dir/made" . $n++ . '.rrd';
     $before = is_file($file) ? md5_file($file) : null;
@@ -172,6 +181,7 @@ template file, larger step: false: "DIR/made3.rrd" would get archive 0 (step 922
 RRDCreator, step PHP_INT_MAX: exception: "DIR/made4.rrd" would get archive 0 from "RRA:AVERAGE:0.5:1:10" (step 9223372036854775807 s, steps per row 1, rows 10), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 tune adding such an archive: false: "DIR/made5.rrd" would get archive 1 from "RRA:MAX:0.5:10000000000000000:10" (step 300 s, steps per row 10000000000000000, rows 10), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 tune growing an archive: false: "DIR/made6.rrd" would get archive 0 from "RRA#0:=2" (step 2305843009213693951 s, steps per row 1, rows 2), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
+restore of a dump with <step>9223372036854775807</step>: false: "DIR/made7.rrd": archive 0 (step 9223372036854775807 s, steps per row 1, rows 10) spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 -- the boundary: S x (R + 1) = 2^62 - 4 is made and fetched; S one more is refused
 create, step 419244183493398900: true
 create, step 419244183493398901: false: "DIR/edge419244183493398901.rrd" would get archive 0 from "RRA:AVERAGE:0.5:1:10" (step 419244183493398901 s, steps per row 1, rows 10), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
