@@ -10,7 +10,6 @@
 #include "module/archive_refusal.h"
 
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
