@@ -4,6 +4,7 @@
 #include "module/engine.h"
 #include "module/library_lifetime.h"
 #include "module/graphing.h"
+#include "module/xml_isolation.h"
 
 // Generated from rrd.stub.php by build/gen_stub.php (scripts/arginfo.sh): the arg info,
 // the handlers' declarations and the function table, ext_functions.
@@ -18,6 +19,7 @@ zend_result module_startup(int, int)
 #endif
     library_keep_loaded();
     graphing_startup();
+    xml_isolation_startup();
     register_graph_class();
     register_creator_class();
     register_updater_class();
@@ -26,6 +28,7 @@ zend_result module_startup(int, int)
 
 zend_result module_shutdown(int, int)
 {
+    xml_isolation_shutdown();
     return SUCCESS;
 }
 

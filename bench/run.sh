@@ -80,6 +80,22 @@ echo "(20 data sources, 10 archives: rrd_info gives $("${php[@]}" -r "echo count
 cores=$(nproc) # the cores this process may use, as the module counts them
 echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s): $cores usable core(s))"
 
+# What the module's reading of a file's header before each fetch costs, on a small fetch
+# (600 rows of 4 data sources): librrd's fetch from C with and without the same reading
+# first (bench/header.cpp links the module's reader), and the module's whole rrd_fetch.
+read -r small_start small_end < <("${php[@]}" "$root/bench/make_file.php" "$out/fetch600.rrd" 600)
+g++ -std=c++17 -O2 -Wall -Wextra -I"$root" -o "$out/header" "$root/bench/header.cpp" "$root/module/rrd_header.cpp" \
+    $(pkg-config --cflags --libs librrd)
+declare -A hc
+for _ in $(seq $rounds); do
+    while read -r name value; do keep hc "$name" "$value"; done < <("$out/header" "$out/fetch600.rrd" "$small_start" "$small_end" $((runs * 5)) 200)
+    while read -r name value; do keep hc "$name" "$value"; done < <("${php[@]}" "$root/bench/small.php" fetch "$out/fetch600.rrd" "$small_start" "$small_end" $((runs * 5)) 200)
+done
+echo
+echo "header check, fetch of 600 rows x 4: librrd from C ${hc[fetch]} us, after the module's header read" \
+    "${hc[checked_fetch]} us ($(ratio "${hc[checked_fetch]}" "${hc[fetch]}")x); the read alone ${hc[header_read]} us," \
+    "$(ratio "${hc[header_read]}" "${hc[module_fetch]}") of the module's rrd_fetch (${hc[module_fetch]} us)"
+
 # A deployment setting for librrd's own part: glibc's transparent huge pages for the
 # blocks malloc maps (librrd's export builds its value block through malloc).
 declare -A hp

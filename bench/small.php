@@ -20,6 +20,24 @@ if (($argv[1] ?? '') === 'make') {
     }
     exit(0);
 }
+// With "fetch FILE START END RUNS CALLS": the module's rrd_fetch of that window instead.
+if ($argv[1] === 'fetch') {
+    [, , $file, $start, $end, $runs, $calls] = $argv;
+    $best = INF;
+    for ($run = 0; $run < $runs; $run++) {
+        $t0 = hrtime(true);
+        for ($i = 0; $i < $calls; $i++) {
+            $result = rrd_fetch($file, ['AVERAGE', '--start', $start, '--end', $end]);
+        }
+        $best = min($best, (hrtime(true) - $t0) / 1e3 / $calls);
+        if (!is_array($result)) {
+            fwrite(STDERR, 'fetch: ' . rrd_error() . "\n");
+            exit(1);
+        }
+    }
+    printf("module_fetch %.3f\n", $best);
+    exit(0);
+}
 [, $file, $runs, $calls] = $argv;
 foreach (['info' => 'rrd_info', 'lastupdate' => 'rrd_lastupdate'] as $name => $function) {
     $best = INF;

@@ -4,6 +4,7 @@
 #include "functions/parameters.h"
 #include "functions/functions.h"
 #include "module/librrd_memory.h"
+#include "module/bailout_guard.h"
 #include "module/daemon.h"
 #include "module/library_error.h"
 #include "module/paths.h"
@@ -92,7 +93,7 @@ PHP_FUNCTION(rrd_info)
     info_list_ptr list;
     {
         daemon_turn turn(daemon_configured());
-        list.reset(rrd_info(2, librrd_args(argv)));
+        bailout_guard([&] { list.reset(rrd_info(2, librrd_args(argv))); }, [&] { turn.release(); });
     }
     zend_string_release(name);
     efree(command);

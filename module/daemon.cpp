@@ -106,9 +106,10 @@ daemon_turn::daemon_turn(bool take) : taken_(take)
     }
 }
 
-daemon_turn::~daemon_turn()
+void daemon_turn::release()
 {
     if (taken_) {
+        taken_ = false;
         pthread_mutex_unlock(&daemon_lock);
     }
 }
