@@ -8,8 +8,9 @@
 #   DEBIAN13_MIRROR  the Debian mirror (default: the one apt uses here)
 #   scripts/debian13-root.sh run COMMAND...   runs COMMAND in the root (see in_root)
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
 
-target=${DEBIAN13_ROOT:-/opt/debian13-root}
+target=${DEBIAN13_ROOT:-${RRD_BUILDS:-/opt}/debian13-root}
 stamp="$target/.rrd-debian13-root-complete"
 base_stamp="$target/.rrd-debian13-base-complete"
 
@@ -44,29 +45,6 @@ in_root() {
         /bin/sh -c '"$@"; exit $?' sh "$@"
 }
 
-# mirror_uri SUITE: the URI of the first enabled "deb" entry of the machine's apt sources
-# (deb822 .sources files and one-line lists) that serves SUITE.
-mirror_uri() {
-    local suite=$1
-    {
-        local f
-        for f in /etc/apt/sources.list.d/*.sources; do
-            [ ! -f "$f" ] || { cat "$f" && echo; }
-        done
-        # One-line entries as deb822 paragraphs.
-        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-            [ ! -f "$f" ] || cat "$f"
-        done | sed 's/\[[^]]*\]//' | awk '$1 == "deb" { print "Types: deb\nURIs: " $2 "\nSuites: " $3 "\n" }'
-    } | awk -v suite="$suite" '
-        /^[ \t]*#/ { next }
-        /^[ \t]*$/ { if (deb && enabled && served && uri != "") { print uri; exit } deb = 0; enabled = 1; served = 0; uri = ""; next }
-        tolower($1) == "types:" { deb = 0; for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
-        tolower($1) == "enabled:" { enabled = tolower($2) != "no" }
-        tolower($1) == "uris:" { uri = $2 }
-        tolower($1) == "suites:" { for (i = 2; i <= NF; i++) if ($i == suite) served = 1 }
-        BEGIN { enabled = 1 }
-        END { if (deb && enabled && served && uri != "") print uri }' | head -n 1
-}
 
 # The machine's own network settings, which the root's programs need as much as its own:
 # the resolver, and the certificate authorities added locally (a TLS proxy's, say), which

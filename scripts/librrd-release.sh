@@ -15,8 +15,8 @@ case $version in
 esac
 sums="$(cd "$(dirname "$0")/.." && pwd)/vendor/librrd/SHA256SUMS"
 archives=${LIBRRD_ARCHIVES:-$(dirname "$sums")}
-prefix=${LIBRRD_PREFIX:-/opt/librrd-$version}
-src=${LIBRRD_SRC:-/var/cache/librrd-src}
+prefix=${LIBRRD_PREFIX:-${RRD_BUILDS:-/opt}/librrd-$version}
+src=${LIBRRD_SRC:-${RRD_BUILD_CACHE:-/var/cache}/librrd-src}
 stamp="$prefix/.rrd-librrd-build-complete"
 
 built() { [ -f "$stamp" ] && [ -f "$prefix/lib/pkgconfig/librrd.pc" ] && [ -x "$prefix/bin/rrdtool" ]; }
