@@ -22,6 +22,12 @@ if test "$PHP_RRD" != "no"; then
   PHP_EVAL_INCLINE($LIBRRD_CFLAGS)
   PHP_EVAL_LIBLINE($LIBRRD_LIBS, RRD_SHARED_LIBADD)
 
+  dnl librrd reads dumps through libxml2; restore confines libxml2's handlers around it.
+  PKG_CHECK_MODULES([LIBXML], [libxml-2.0], [],
+    [AC_MSG_ERROR([libxml2 was not found through pkg-config: install its development files (Debian: libxml2-dev)])])
+  PHP_EVAL_INCLINE($LIBXML_CFLAGS)
+  PHP_EVAL_LIBLINE($LIBXML_LIBS, RRD_SHARED_LIBADD)
+
   old_LIBS=$LIBS
   LIBS="$LIBS $LIBRRD_LIBS"
   AC_CHECK_FUNC([rrd_lastupdate_r], [],
@@ -58,13 +64,20 @@ if test "$PHP_RRD" != "no"; then
     module/graphing.cpp \
     module/named_files.cpp \
     module/librrd_input.cpp \
+    module/rrd_header.cpp \
+    module/rrd_header_message.cpp \
+    module/archive_refusal.cpp \
     module/def_model.cpp \
+    module/librrd_options.cpp \
+    module/format_slots.cpp \
     module/stack_room.cpp \
     module/librrd_memory.cpp \
     module/daemon.cpp \
+    module/xml_isolation.cpp \
     module/paths.cpp \
     functions/parameters.cpp \
     functions/commands.cpp \
+    functions/restore_target.cpp \
     functions/series.cpp \
     functions/fetch.cpp \
     functions/xport.cpp \

@@ -1,35 +1,16 @@
 // SPDX-License-Identifier: MIT
 // What the engine loads: the module descriptor, its function table and its hooks.
 #include "classes/storage.h"
-#include "functions/functions.h"
 #include "module/engine.h"
-#include "module/library_error.h"
 #include "module/library_lifetime.h"
 #include "module/graphing.h"
+#include "module/xml_isolation.h"
 
-// Generated from rrd.stub.php by build/gen_stub.php (scripts/arginfo.sh).
+// Generated from rrd.stub.php by build/gen_stub.php (scripts/arginfo.sh): the arg info,
+// the handlers' declarations and the function table, ext_functions.
 #include "rrd_arginfo.h"
 
 namespace {
-
-// clang-format off
-const zend_function_entry module_functions[] = {
-    PHP_FE(rrd_update, arginfo_rrd_update)
-    PHP_FE(rrd_create, arginfo_rrd_create)
-    PHP_FE(rrd_graph, arginfo_rrd_graph)
-    PHP_FE(rrd_error, arginfo_rrd_error)
-    PHP_FE(rrd_fetch, arginfo_rrd_fetch)
-    PHP_FE(rrd_first, arginfo_rrd_first)
-    PHP_FE(rrd_info, arginfo_rrd_info)
-    PHP_FE(rrd_last, arginfo_rrd_last)
-    PHP_FE(rrd_lastupdate, arginfo_rrd_lastupdate)
-    PHP_FE(rrd_restore, arginfo_rrd_restore)
-    PHP_FE(rrd_tune, arginfo_rrd_tune)
-    PHP_FE(rrd_xport, arginfo_rrd_xport)
-    PHP_FE(rrd_version, arginfo_rrd_version)
-    PHP_FE_END
-};
-// clang-format on
 
 zend_result module_startup(int, int)
 {
@@ -38,6 +19,7 @@ zend_result module_startup(int, int)
 #endif
     library_keep_loaded();
     graphing_startup();
+    xml_isolation_startup();
     register_graph_class();
     register_creator_class();
     register_updater_class();
@@ -46,6 +28,7 @@ zend_result module_startup(int, int)
 
 zend_result module_shutdown(int, int)
 {
+    xml_isolation_shutdown();
     return SUCCESS;
 }
 
@@ -79,7 +62,7 @@ void module_info(zend_module_entry *)
 zend_module_entry rrd_module_entry = {
     STANDARD_MODULE_HEADER,
     "rrd",
-    module_functions,
+    ext_functions,
     module_startup,
     module_shutdown,
     RRD_REQUEST_STARTUP,

@@ -4,7 +4,8 @@
 # data sources, then times the whole series' fetch and export, around the call alone and
 # best of several runs, through (a) this module, (b) librrd called from C, (c) Debian's
 # Python and Perl bindings; prints the ratios and the memory the PHP side used; then the
-# small calls (rrd_info, rrd_lastupdate) against librrd's own; last, the ratios to the floor.
+# small calls of dashboards and collectors against librrd's own ("small:"), the header
+# check's cost, the fill threads under load ("under load:"); last, the ratios to the floor.
 #   bash bench/run.sh [RUNS]
 set -euo pipefail
 . "$(dirname "$0")/../scripts/common.sh"
@@ -85,10 +86,11 @@ taskset -c "$core" "${small_php[@]}" "$root/bench/small.php" "${small_args[@]}" 
 wait $!
 echo
 printf '%-16s %9s %9s %6s   %s\n' call 'php us' 'C us' us/C "groups' us/C: lowest-highest, half the range"
-declare -A small_ratio
+declare -A small_ratio small_php_us
 while read -r call row; do
     read -r php_us c_us ratio spread <<<"$row"
     small_ratio[$call]=$ratio
+    small_php_us[$call]=$php_us
     printf '%-16s %9s %9s %6s   %s\n' "$call" "$php_us" "$c_us" "$ratio" "$spread"
 done < <(awk 'NR == FNR { c[$1] = $0; next } {
     split(c[$1], cs); groups = NF - 1; php = 1e30; cb = 1e30; low = 1e30; high = 0
@@ -107,6 +109,20 @@ echo "small: fetch ${small_ratio[fetch]}, xport ${small_ratio[xport]}, graph ${s
     "info ${small_ratio[info]}, lastupdate ${small_ratio[lastupdate]}"
 cores=$(nproc) # the cores this process may use, as the module counts them
 echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s): $cores usable core(s))"
+
+# What the module's reading of a file's header before each fetch costs, on the small fetch
+# above: librrd's fetch from C with and without the same reading first (bench/header.cpp
+# links the module's reader), against the module's whole rrd_fetch.
+g++ -std=c++17 -O2 -Wall -Wextra -I"$root" -o "$out/header" "$root/bench/header.cpp" "$root/module/rrd_header.cpp" \
+    $(pkg-config --cflags --libs librrd)
+declare -A hc
+for _ in $(seq $rounds); do
+    while read -r name value; do keep hc "$name" "$value"; done < <("$out/header" "$small/fetch.rrd" "$small_start" "$small_end" $((runs * 5)) 200)
+done
+echo
+echo "header check, fetch of 600 rows x 4: librrd from C ${hc[fetch]} us, after the module's header read" \
+    "${hc[checked_fetch]} us ($(ratio "${hc[checked_fetch]}" "${hc[fetch]}")x); the read alone ${hc[header_read]} us," \
+    "$(ratio "${hc[header_read]}" "${small_php_us[fetch]}") of the module's rrd_fetch (${small_php_us[fetch]} us)"
 
 # The fill threads under load, as under PHP-FPM's many workers: 2 x cores processes fetch
 # the large file at once, through the module as built and through a build that fills on

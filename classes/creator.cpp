@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // RRDCreator: a create command assembled piece by piece, run by save().
 #include "classes/storage.h"
-// Generated from classes/creator.stub.php by build/gen_stub.php (scripts/arginfo.sh).
+// Generated from classes/creator.stub.php by build/gen_stub.php (scripts/arginfo.sh): the
+// arg info, the methods' declarations and table, register_class_RRDCreator; in the
+// anonymous namespace, where the methods are defined.
+namespace {
 #include "classes/creator_arginfo.h"
+}
 #include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
@@ -152,19 +156,9 @@ PHP_METHOD(RRDCreator, addArchive)
                     "RRA:");
 }
 
-// clang-format off
-const zend_function_entry creator_methods[] = {
-    PHP_ME(RRDCreator, __construct, arginfo_class_RRDCreator___construct, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDCreator, save, arginfo_class_RRDCreator_save, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDCreator, addDataSource, arginfo_class_RRDCreator_addDataSource, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDCreator, addArchive, arginfo_class_RRDCreator_addArchive, ZEND_ACC_PUBLIC)
-    PHP_FE_END
-};
-// clang-format on
-
 } // namespace
 
 void register_creator_class()
 {
-    creator_class::register_class("RRDCreator", creator_methods);
+    creator_class::register_class(register_class_RRDCreator());
 }

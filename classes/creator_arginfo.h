@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 224b56a438469ea69166919833bfa755172dfb6b */
+ * Stub hash: 931fd80b6c7a27c96dcc7d3f0d973dedec24e2e3 */
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_RRDCreator___construct, 0, 0, 1)
 	ZEND_ARG_INFO(0, path)
@@ -15,3 +15,29 @@ ZEND_BEGIN_ARG_INFO_EX(arginfo_class_RRDCreator_addDataSource, 0, 0, 1)
 ZEND_END_ARG_INFO()
 
 #define arginfo_class_RRDCreator_addArchive arginfo_class_RRDCreator_addDataSource
+
+
+ZEND_METHOD(RRDCreator, __construct);
+ZEND_METHOD(RRDCreator, save);
+ZEND_METHOD(RRDCreator, addDataSource);
+ZEND_METHOD(RRDCreator, addArchive);
+
+
+static const zend_function_entry class_RRDCreator_methods[] = {
+	ZEND_ME(RRDCreator, __construct, arginfo_class_RRDCreator___construct, ZEND_ACC_PUBLIC)
+	ZEND_ME(RRDCreator, save, arginfo_class_RRDCreator_save, ZEND_ACC_PUBLIC)
+	ZEND_ME(RRDCreator, addDataSource, arginfo_class_RRDCreator_addDataSource, ZEND_ACC_PUBLIC)
+	ZEND_ME(RRDCreator, addArchive, arginfo_class_RRDCreator_addArchive, ZEND_ACC_PUBLIC)
+	ZEND_FE_END
+};
+
+static zend_class_entry *register_class_RRDCreator(void)
+{
+	zend_class_entry ce, *class_entry;
+
+	INIT_CLASS_ENTRY(ce, "RRDCreator", class_RRDCreator_methods);
+	class_entry = zend_register_internal_class_ex(&ce, NULL);
+	class_entry->ce_flags |= ZEND_ACC_NOT_SERIALIZABLE;
+
+	return class_entry;
+}

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // RRDGraph: graph options kept as key/value pairs, drawn by save() or saveVerbose().
 #include "classes/storage.h"
-// Generated from classes/graph.stub.php by build/gen_stub.php (scripts/arginfo.sh).
+// Generated from classes/graph.stub.php by build/gen_stub.php (scripts/arginfo.sh): the
+// arg info, the methods' declarations and table, register_class_RRDGraph; in the
+// anonymous namespace, where the methods are defined.
+namespace {
 #include "classes/graph_arginfo.h"
+}
 #include "module/paths.h"
 #include "functions/graph.h"
 #include "functions/info.h"
@@ -170,19 +174,9 @@ PHP_METHOD(RRDGraph, saveVerbose)
     }
 }
 
-// clang-format off
-const zend_function_entry graph_methods[] = {
-    PHP_ME(RRDGraph, __construct, arginfo_class_RRDGraph___construct, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDGraph, save, arginfo_class_RRDGraph_save, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDGraph, saveVerbose, arginfo_class_RRDGraph_saveVerbose, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDGraph, setOptions, arginfo_class_RRDGraph_setOptions, ZEND_ACC_PUBLIC)
-    PHP_FE_END
-};
-// clang-format on
-
 } // namespace
 
 void register_graph_class()
 {
-    graph_class::register_class("RRDGraph", graph_methods);
+    graph_class::register_class(register_class_RRDGraph());
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the three classes share: records that embed the engine object last, their create
-// and free hooks, handler tables without cloning or comparison, and registration.
+// and free hooks, handler tables without cloning or comparison, and what registration adds
+// to the class its stub registers.
 #pragma once
 
 #include "module/engine.h"
@@ -48,14 +49,12 @@ template <typename Record> struct object_class {
         return zend_std_get_properties(object);
     }
 
-    static void register_class(const char *name, const zend_function_entry *methods)
+    // The class as its stub's generated register_class_X registered it (not serializable:
+    // the state lives in the record, which serialisation cannot carry), given its records.
+    static void register_class(zend_class_entry *registered)
     {
-        zend_class_entry ce;
-        INIT_CLASS_ENTRY_EX(ce, name, strlen(name), methods);
-        ce.create_object = create;
-        // The state lives in the record, which serialisation cannot carry.
-        ce.ce_flags |= ZEND_ACC_NOT_SERIALIZABLE;
-        entry = zend_register_internal_class(&ce);
+        entry = registered;
+        entry->create_object = create;
         memcpy(&handlers, zend_get_std_object_handlers(), sizeof handlers);
         handlers.offset = XtOffsetOf(Record, std);
         handlers.free_obj = free;

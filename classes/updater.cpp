@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 // RRDUpdater: one set of measurements by data source name per update() call.
 #include "classes/storage.h"
-// Generated from classes/updater.stub.php by build/gen_stub.php (scripts/arginfo.sh).
+// Generated from classes/updater.stub.php by build/gen_stub.php (scripts/arginfo.sh): the
+// arg info, the methods' declarations and table, register_class_RRDUpdater; in the
+// anonymous namespace, where the methods are defined.
+namespace {
 #include "classes/updater_arginfo.h"
+}
 #include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
@@ -123,17 +127,9 @@ PHP_METHOD(RRDUpdater, update)
     }
 }
 
-// clang-format off
-const zend_function_entry updater_methods[] = {
-    PHP_ME(RRDUpdater, __construct, arginfo_class_RRDUpdater___construct, ZEND_ACC_PUBLIC)
-    PHP_ME(RRDUpdater, update, arginfo_class_RRDUpdater_update, ZEND_ACC_PUBLIC)
-    PHP_FE_END
-};
-// clang-format on
-
 } // namespace
 
 void register_updater_class()
 {
-    updater_class::register_class("RRDUpdater", updater_methods);
+    updater_class::register_class(register_class_RRDUpdater());
 }

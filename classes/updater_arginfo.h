@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 07840b140a89137432f0ffc8e2b6d49846cc04aa */
+ * Stub hash: b8fe2a57227b237dedcbc1b3ca1cc568dd985d46 */
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_RRDUpdater___construct, 0, 0, 1)
 	ZEND_ARG_INFO(0, path)
@@ -9,3 +9,25 @@ ZEND_BEGIN_ARG_INFO_EX(arginfo_class_RRDUpdater_update, 0, 0, 1)
 	ZEND_ARG_INFO(0, values)
 	ZEND_ARG_INFO_WITH_DEFAULT_VALUE(0, time, "\"N\"")
 ZEND_END_ARG_INFO()
+
+
+ZEND_METHOD(RRDUpdater, __construct);
+ZEND_METHOD(RRDUpdater, update);
+
+
+static const zend_function_entry class_RRDUpdater_methods[] = {
+	ZEND_ME(RRDUpdater, __construct, arginfo_class_RRDUpdater___construct, ZEND_ACC_PUBLIC)
+	ZEND_ME(RRDUpdater, update, arginfo_class_RRDUpdater_update, ZEND_ACC_PUBLIC)
+	ZEND_FE_END
+};
+
+static zend_class_entry *register_class_RRDUpdater(void)
+{
+	zend_class_entry ce, *class_entry;
+
+	INIT_CLASS_ENTRY(ce, "RRDUpdater", class_RRDUpdater_methods);
+	class_entry = zend_register_internal_class_ex(&ce, NULL);
+	class_entry->ce_flags |= ZEND_ACC_NOT_SERIALIZABLE;
+
+	return class_entry;
+}

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The commands that write a database and report only whether they succeeded.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "functions/functions.h"
 #include "functions/parameters.h"
+#include "module/librrd_options.h"
 #include "module/paths.h"
 #include "module/arg_vector.h"
 #include "module/temporary_array.h"
+#include "module/bailout_guard.h"
+#include "module/xml_isolation.h"
+#include "functions/restore_target.h"
+#include "module/rrd_header.h"
 
 namespace {
 
@@ -44,50 +44,68 @@ struct restore_arguments {
 
 restore_arguments restore_arguments_of(int argc, char **argv)
 {
-    restore_arguments found;
-    int operands = 0;
-    bool options_end = false;
-    for (int i = 1; i < argc; ++i) {
-        const char *argument = argv[i];
-        if (!options_end && argument[0] == '-' && argument[1] != '\0') {
-            if (strcmp(argument, "--") == 0) {
-                options_end = true;
-            } else if (strcmp(argument, "--force-overwrite") == 0) {
-                found.force = true;
-            } else if (argument[1] != '-' && strchr(argument + 1, 'f') != nullptr) {
-                found.force = true; // "-f", "-rf"
-            }
-            continue;
-        }
-        if (++operands == 2) {
-            found.target = argument;
-        }
-    }
-    if (operands != 2) {
-        found.target = nullptr; // librrd refuses the call with its usage text
-    }
-    return found;
+    const librrd_restore_arguments read = librrd_restore_operands(argc, argv);
+    return restore_arguments{read.force, read.target};
 }
 
-// librrd 1.7 keeps the force option of one restore for every later one in the process, so
-// without it an existing file is refused here, as librrd refuses it. A restore that fails
-// may leave a file written halfway, on which later readers crash: a file that was not
-// there before is removed.
-bool restore_run(int argc, char **argv)
+// The vector's slot that holds the database operand, or null.
+char **target_slot(int argc, char **argv, const char *target)
+{
+    for (int i = argc - 1; i > 0 && target != nullptr; --i) {
+        if (argv[i] == target) {
+            return &argv[i];
+        }
+    }
+    for (int i = argc - 1; i > 0 && target != nullptr; --i) {
+        if (strcmp(argv[i], target) == 0) {
+            return &argv[i];
+        }
+    }
+    return nullptr;
+}
+
+// librrd writes into target's private file (restore_target), which the caller moves into
+// place once librrd is done. Without the force option librrd's file never takes an
+// existing name, so it makes no odds that librrd 1.7 to 1.9 keep the force option of one
+// restore for every later one in the process. "-" is librrd's standard output, and an
+// empty name one librrd cannot create.
+bool restore_run(int argc, char **argv, restore_target &target)
 {
     const restore_arguments arguments = restore_arguments_of(argc, argv);
-    const char *target = arguments.target;
-    struct stat status;
-    const bool existed = target == nullptr || strcmp(target, "-") == 0 || lstat(target, &status) == 0;
-    if (existed && !arguments.force && target != nullptr && strcmp(target, "-") != 0) {
-        rrd_set_error(const_cast<char *>("creating '%s': %s"), target, rrd_strerror(EEXIST));
+    const char *name = arguments.target != nullptr ? arguments.target : "";
+    char **slot = name[0] != '\0' && strcmp(name, "-") != 0 ? target_slot(argc, argv, name) : nullptr;
+    if (slot != nullptr) {
+        if (!target.prepare(arguments.target, arguments.force)) {
+            return false;
+        }
+        *slot = const_cast<char *>(target.path()); // the vector's own copy is released by its owner
+    }
+    int result = -1;
+    xml_isolation isolation;
+    bailout_guard([&] { result = rrd_restore(argc, librrd_args(argv)); },
+                  [&] {
+                      isolation.end();
+                      target.abandon();
+                  });
+    isolation.end();
+    if (result != 0 || rrd_test_error()) {
+        target.failed();
         return false;
     }
-    const bool succeeded = rrd_restore(argc, librrd_args(argv)) == 0 && !rrd_test_error();
-    if (!succeeded && !existed && lstat(target, &status) == 0 && S_ISREG(status.st_mode)) {
-        unlink(target);
+    return true;
+}
+
+// After librrd wrote the database, with no lock held: a database on which librrd's fetch
+// would write past its memory is refused (removed with its folder), else it takes its name.
+bool restore_finish(restore_target &target)
+{
+    rrd_header_fault fault;
+    if (target.path() != nullptr && rrd_header_check(target.path(), &fault)) {
+        target.abandon(); // first: the message is the engine's, and the warning runs script code
+        caller_refuse(caller::function, rrd_header_fault_message(target.name(), fault));
+        return false;
     }
-    return succeeded;
+    return target.commit();
 }
 
 } // namespace
@@ -142,6 +160,8 @@ PHP_FUNCTION(rrd_restore)
     if (options != nullptr) {
         php_array_merge(Z_ARRVAL(arguments.value), Z_ARRVAL_P(options));
     }
-    auto outcome = arg_vector_call(caller::function, "restore", xml_file, &arguments.value, restore_run);
-    RETURN_BOOL(outcome == library_outcome::succeeded);
+    restore_target target;
+    auto outcome = arg_vector_call(caller::function, "restore", xml_file, &arguments.value,
+                                   [&](int argc, char **argv) { return restore_run(argc, argv, target); });
+    RETURN_BOOL(outcome == library_outcome::succeeded && restore_finish(target));
 }

@@ -4,9 +4,11 @@
 #include "functions/parameters.h"
 #include "functions/functions.h"
 #include "module/librrd_memory.h"
+#include "module/bailout_guard.h"
 #include "module/daemon.h"
 #include "module/library_error.h"
 #include "module/paths.h"
+#include "module/arg_vector.h"
 
 namespace {
 
@@ -127,10 +129,16 @@ PHP_FUNCTION(rrd_info)
     char *command = estrndup("info", sizeof("info") - 1);
     zend_string *name = librrd_operand(file, file_length);
     char *argv[] = {command, ZSTR_VAL(name), nullptr};
+    if (zend_string *refusal = librrd_input_refusal("info", 2, argv)) {
+        zend_string_release(name);
+        efree(command);
+        caller_refuse(caller::function, refusal);
+        RETURN_FALSE;
+    }
     info_list_ptr list;
     {
         daemon_turn turn(daemon_configured());
-        list.reset(rrd_info(2, librrd_args(argv)));
+        bailout_guard([&] { list.reset(rrd_info(2, librrd_args(argv))); }, [&] { turn.release(); });
     }
     zend_string_release(name);
     efree(command);

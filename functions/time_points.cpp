@@ -6,8 +6,10 @@
 #include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_memory.h"
+#include "module/bailout_guard.h"
 #include "module/daemon.h"
 #include "module/library_error.h"
+#include "module/arg_vector.h"
 
 extern "C" {
 #include <rrd_client.h>
@@ -49,14 +51,20 @@ void text_list_to_entry(zval *result, const char *key, size_t key_length, const 
 template <typename Local, typename Remote>
 library_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote)
 {
+    if (zend_string *refusal = librrd_file_refusal(command, file)) {
+        caller_refuse(caller::function, refusal);
+        return library_outcome::not_called;
+    }
     library_error_clear_pending();
     const daemon_place place = daemon_configured_place();
     daemon_turn turn(place != daemon_place::none);
-    if (!daemon_flush(file)) {
-        return library_outcome_of(command, false);
-    }
+    // Asking the daemon needs librrd 1.8's client, as above.
     const bool ask = place == daemon_place::remote && librrd_loaded_at_least(1, 8);
-    return library_outcome_of(command, ask ? remote() : local());
+    bool succeeded = false;
+    bailout_guard([&] { succeeded = daemon_flush(file) && (ask ? remote() : local()); },
+                  [&] { turn.release(); });
+    turn.release();
+    return library_outcome_of(command, succeeded);
 }
 
 // A call that only librrd's reading of the file can answer.

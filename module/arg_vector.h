@@ -6,10 +6,12 @@
 #include <memory>
 
 #include "module/engine.h"
+#include "module/bailout_guard.h"
 #include "module/library_error.h"
 #include "module/daemon.h"
 #include "module/librrd_input.h"
 #include "module/named_files.h"
+#include "module/archive_refusal.h"
 
 struct arg_vector {
     int argc;
@@ -65,7 +67,15 @@ library_outcome arg_vector_call(caller who, const char *command, const char *fil
     if (!named_files_allowed(command, argc, argv)) {
         return library_outcome::not_called;
     }
+    // After open_basedir: the headers read are those of files librrd may open.
+    if (zend_string *refusal = archive_refusal(command, argc, argv)) {
+        caller_refuse(who, refusal);
+        return library_outcome::not_called;
+    }
     library_error_clear_pending();
     daemon_turn turn(daemon_may_be_used(argc, argv));
-    return library_outcome_of(command, call(argc, argv));
+    bool succeeded = false;
+    bailout_guard([&] { succeeded = call(argc, argv); }, [&] { turn.release(); });
+    turn.release();
+    return library_outcome_of(command, succeeded);
 }

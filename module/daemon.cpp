@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "module/def_model.h"
 #include "module/engine.h"
+#include "module/librrd_options.h"
 
 extern "C" {
 #include <rrd_client.h>
@@ -16,6 +18,7 @@ namespace {
 
 pthread_mutex_t daemon_lock = PTHREAD_MUTEX_INITIALIZER;
 
+// A word the walk does not know: any argument that may name a daemon, an option or not.
 bool names_daemon(const char *argument)
 {
     if (strstr(argument, "daemon") != nullptr) {
@@ -23,6 +26,25 @@ bool names_daemon(const char *argument)
     }
     // A cluster of short options ("-d", "-Od").
     return argument[0] == '-' && argument[1] != '-' && strchr(argument + 1, 'd') != nullptr;
+}
+
+// A DEF of a graph or export script with a daemon= field. librrd's second reading of a
+// DEF may read the key "daemon" from one whose first byte has the high bit set.
+struct script_daemon {
+    char *const *argv;
+    bool found;
+};
+
+bool visit_script_element(void *context, int index)
+{
+    auto *search = static_cast<script_daemon *>(context);
+    const char *element = search->argv[index];
+    if (strstr(element, "aemon") != nullptr) {
+        def_reading reading;
+        def_model_read(element, true, &reading);
+        search->found = reading.is_def;
+    }
+    return !search->found;
 }
 
 } // namespace
@@ -53,12 +75,28 @@ bool daemon_may_be_used(int argc, char **argv)
     if (daemon_configured()) {
         return true;
     }
-    for (int i = 1; i < argc; ++i) {
-        if (names_daemon(argv[i])) {
-            return true;
+    const librrd_command command = librrd_command_named(argv[0]);
+    if (command == librrd_command::none) {
+        for (int i = 1; i < argc; ++i) {
+            if (names_daemon(argv[i])) {
+                return true;
+            }
         }
+        return false;
     }
-    return false;
+    // The daemon options as librrd reads them (tune's past a refusal too: its first
+    // reading connects before its second one refuses).
+    bool named = false;
+    librrd_walk_each(command, argc, argv, [&](const librrd_item &item) {
+        named = librrd_item_is(item, "daemon");
+        return !named;
+    });
+    if (named) {
+        return true;
+    }
+    script_daemon search{argv, false};
+    def_model_script(argv[0], argc, argv, visit_script_element, &search);
+    return search.found;
 }
 
 daemon_turn::daemon_turn(bool take) : taken_(take)
@@ -68,9 +106,10 @@ daemon_turn::daemon_turn(bool take) : taken_(take)
     }
 }
 
-daemon_turn::~daemon_turn()
+void daemon_turn::release()
 {
     if (taken_) {
+        taken_ = false;
         pthread_mutex_unlock(&daemon_lock);
     }
 }

@@ -11,19 +11,24 @@ bool daemon_configured();
 enum class daemon_place { none, local, remote };
 daemon_place daemon_configured_place();
 
-// True when a call over this vector may talk to a daemon: one is configured, or an
-// argument names one (a --daemon or -d option, a daemon= field of a DEF). Errs towards
+// True when a call over this vector (argv[0] the command word) may talk to a daemon: one
+// is configured, or the vector names one as librrd reads it (the command's daemon option,
+// tune's -D; a daemon= field of a DEF of a graph or export script). For a command the
+// walk of librrd's options does not know, any argument that may name one. Errs towards
 // true: a call that takes its turn needlessly only waits.
 bool daemon_may_be_used(int argc, char **argv);
 
 // librrd (1.7.2, and still 1.8.0 and 1.9.0) keeps one daemon connection for the whole
 // process and uses it without a lock of its own: two threads on two daemons send each
 // other's updates to the wrong one and crash in it. Calls that may talk to a daemon take
-// turns; the others run as they come.
+// turns; the others run as they come. A turn is given back before the engine is called
+// again, and before a bail-out goes on (bailout_guard): the next call of the process, a
+// shutdown function or the next request of the thread, would wait for it for ever.
 class daemon_turn {
   public:
     explicit daemon_turn(bool take);
-    ~daemon_turn();
+    ~daemon_turn() { release(); }
+    void release();
     daemon_turn(const daemon_turn &) = delete;
     daemon_turn &operator=(const daemon_turn &) = delete;
 

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "module/librrd_options.h"
+
 namespace {
 
 // One field of an element, as librrd's keyvalue_t.
@@ -343,204 +345,32 @@ void def_model_read(const char *element, bool names_before, def_reading *out)
     }
 }
 
-namespace {
-
-// librrd's option tables for graph and xport (1.7.2; 1.8.0 and 1.9.0 as noted). Short forms are what librrd's
-// option string holds: the code as a char, so codes past 255 wrap.
-struct option_spec {
-    const char *name;
-    int code;
-    bool argument;
-};
-
-const option_spec graph_options[] = {
-    {"alt-autoscale", 'A', false},
-    {"imgformat", 'a', true},
-    {"font-smoothing-threshold", 'B', true},
-    {"base", 'b', true},
-    {"color", 'c', true},
-    {"full-size-mode", 'D', false},
-    {"daemon", 'd', true},
-    {"slope-mode", 'E', false},
-    {"end", 'e', true},
-    {"force-rules-legend", 'F', false},
-    {"imginfo", 'f', true},
-    {"graph-render-mode", 'G', true},
-    {"no-legend", 'g', false},
-    {"height", 'h', true},
-    {"no-minor", 'I', false},
-    {"interlaced", 'i', false},
-    {"alt-autoscale-min", 'J', false},
-    {"only-graph", 'j', false},
-    {"units-length", 'L', true},
-    {"lower-limit", 'l', true},
-    {"alt-autoscale-max", 'M', false},
-    {"zoom", 'm', true},
-    {"no-gridfit", 'N', false},
-    {"font", 'n', true},
-    {"logarithmic", 'o', false},
-    {"pango-markup", 'P', false},
-    {"font-render-mode", 'R', true},
-    {"rigid", 'r', false},
-    {"step", 'S', true},
-    {"start", 's', true},
-    {"tabwidth", 'T', true},
-    {"title", 't', true},
-    {"upper-limit", 'u', true},
-    {"vertical-label", 'v', true},
-    {"watermark", 'W', true},
-    {"width", 'w', true},
-    {"units-exponent", 'X', true},
-    {"x-grid", 'x', true},
-    {"alt-y-grid", 'Y', false},
-    {"y-grid", 'y', true},
-    {"lazy", 'z', false},
-    {"use-nan-for-all-missing-data", 'Z', false},
-    {"units", 255, true},
-    {"alt-y-mrtg", 1000, false},
-    {"disable-rrdtool-tag", 1001, false},
-    {"right-axis", 1002, true},
-    {"right-axis-label", 1003, true},
-    {"right-axis-format", 1004, true},
-    {"legend-position", 1005, true},
-    {"legend-direction", 1006, true},
-    {"border", 1007, true},
-    {"grid-dash", 1008, true},
-    {"dynamic-labels", 1009, false},
-    {"week-fmt", 1010, true},
-    {"graph-type", 1011, true},
-    {"left-axis-format", 1012, true},
-    {"left-axis-formatter", 1013, true},
-    {"right-axis-formatter", 1014, true},
-    {"allow-shrink", 1015, false},
-    // librrd 1.8 adds two options without an argument; to 1.7 they are unknown (it then
-    // reads no script, so nothing it would crash on is missed by counting them).
-    {"add-jsontime", 254, false},
-    {"utc", 1016, false},
-    {nullptr, 0, false},
-};
-
-const option_spec xport_options[] = {
-    {"start", 's', true},     {"end", 'e', true},     {"maxrows", 'm', true},
-    {"step", 261, true},      {"enumds", 262, false}, {"json", 263, false},
-    {"showtime", 't', false}, {"daemon", 'd', true},  {nullptr, 0, false},
-};
-
-// optparse's longopts_match
-bool long_match(const char *name, const char *option)
-{
-    const char *a = option, *n = name;
-    for (; *a != '\0' && *n != '\0' && *a != '='; ++a, ++n) {
-        if (*a != *n) {
-            return false;
-        }
-    }
-    return *n == '\0' && (*a == '\0' || *a == '=');
-}
-
-struct no_option {
-    void operator()(int, const char *) const {}
-};
-
-// One pass over the vector: operand(index) for each element that is not an option or
-// an option's argument, in order, and option(code, argument) for each option (argument
-// null for one that takes none). False where the option parser reports an error.
-template <typename Operand, typename Option = no_option>
-bool walk_options(const option_spec *options, int argc, char *const *argv, Operand &&operand,
-                  Option &&option = Option())
-{
-    bool operands_only = false;
-    for (int i = 1; i < argc; ++i) {
-        const char *a = argv[i];
-        if (operands_only || a[0] != '-' || a[1] == '\0') {
-            if (!operand(i)) {
-                return true;
-            }
-            continue;
-        }
-        if (a[1] == '-') {
-            if (a[2] == '\0') {
-                operands_only = true; // "--"
-                continue;
-            }
-            const option_spec *match = nullptr;
-            for (const option_spec *o = options; o->name != nullptr && match == nullptr; ++o) {
-                if (long_match(o->name, a + 2)) {
-                    match = o;
-                }
-            }
-            const char *inline_argument = strchr(a + 2, '=');
-            if (match == nullptr || (!match->argument && inline_argument != nullptr)) {
-                return false;
-            }
-            if (match->argument && inline_argument == nullptr && ++i >= argc) {
-                return false;
-            }
-            if (!match->argument) {
-                option(match->code, nullptr);
-            } else {
-                option(match->code, inline_argument != nullptr ? inline_argument + 1 : argv[i]);
-            }
-            continue;
-        }
-        for (const char *c = a + 1; *c != '\0'; ++c) {
-            const option_spec *match = nullptr;
-            for (const option_spec *o = options; o->name != nullptr && match == nullptr; ++o) {
-                if (*c != ':' && static_cast<char>(o->code) == *c) {
-                    match = o;
-                }
-            }
-            if (match == nullptr) {
-                return false;
-            }
-            if (match->argument) {
-                if (c[1] == '\0' && ++i >= argc) {
-                    return false;
-                }
-                option(match->code, c[1] != '\0' ? c + 1 : argv[i]);
-                break;
-            }
-            option(match->code, nullptr);
-        }
-    }
-    return true;
-}
-
-} // namespace
-
 bool def_model_script(const char *command, int argc, char *const *argv,
                       bool (*visit)(void *context, int index), void *context)
 {
-    const bool graph = strcmp(command, "graph") == 0 || strcmp(command, "graphv") == 0;
-    if (!graph && strcmp(command, "xport") != 0) {
+    const librrd_command which = librrd_command_named(command);
+    const int first = librrd_script_first_operand(which);
+    if (first < 0) {
         return true;
     }
-    const option_spec *options = graph ? graph_options : xport_options;
-    // librrd reads every option before the script.
-    if (!walk_options(options, argc, argv, [](int) { return true; })) {
-        return false;
-    }
-    bool image = graph;
-    walk_options(options, argc, argv, [&](int index) {
-        if (image) {
-            image = false; // the first operand of a graph names its image
+    // The walk gives the operands only once every option is read, as librrd reads them.
+    return librrd_walk_each(which, argc, argv, [&](const librrd_item &item) {
+        if (item.kind != librrd_item_kind::operand || item.position < first) {
             return true;
         }
-        return visit(context, index);
+        return visit(context, item.index);
     });
-    return true;
 }
 
 bool def_model_data_image(int argc, char *const *argv)
 {
     const char *format = "PNG";
-    if (!walk_options(
-            graph_options, argc, argv, [](int) { return true; },
-            [&](int code, const char *argument) {
-                if (code == 'a') {
-                    format = argument;
-                }
-            })) {
+    if (!librrd_walk_each(librrd_command_named("graph"), argc, argv, [&](const librrd_item &item) {
+            if (librrd_item_is(item, "imgformat") && item.value != nullptr) {
+                format = item.value;
+            }
+            return true;
+        })) {
         return false;
     }
     for (const char *data : {"XML", "XMLENUM", "CSV", "TSV", "SSV", "JSON", "JSONTIME"}) {

@@ -7,6 +7,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include "module/bailout_guard.h"
+
 namespace {
 
 // librrd's text layout (pango) loads the font configuration in a thread of its own and
@@ -47,9 +49,11 @@ class graph_turn {
             pthread_mutex_lock(&graph_lock);
         }
     }
-    ~graph_turn()
+    ~graph_turn() { release(); }
+    void release()
     {
         if (locked) {
+            locked = false;
             pthread_mutex_unlock(&graph_lock);
         }
     }
@@ -57,8 +61,17 @@ class graph_turn {
     graph_turn &operator=(const graph_turn &) = delete;
 
   private:
-    const bool locked;
+    bool locked;
 };
+
+// librrd's graph under the turn: librrd runs no script code, and should a bail-out come
+// from it all the same, the turn is given back first, or every later graph of the process
+// would wait for it for ever.
+template <typename Draw> void graph_draw(Draw &&draw)
+{
+    graph_turn turn;
+    bailout_guard(draw, [&] { turn.release(); });
+}
 
 } // namespace
 
@@ -107,11 +120,9 @@ bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, 
     double ymin = 0;
     double ymax = 0;
     char **list = nullptr;
-    int status;
-    {
-        graph_turn turn;
-        status = rrd_graph(argc, librrd_args(argv), &list, width, height, nullptr, &ymin, &ymax);
-    }
+    int status = -1;
+    graph_draw(
+        [&] { status = rrd_graph(argc, librrd_args(argv), &list, width, height, nullptr, &ymin, &ymax); });
     if (status == -1) {
         return false; // what a failing call leaves in the list is not ours to release
     }
@@ -129,10 +140,7 @@ bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, 
 bool library_graph_v(int argc, char **argv, const char *path, info_list_ptr &list)
 {
     fonts_ready();
-    {
-        graph_turn turn;
-        list.reset(rrd_graph_v(argc, librrd_args(argv)));
-    }
+    graph_draw([&] { list.reset(rrd_graph_v(argc, librrd_args(argv))); });
     // librrd reports the graph's time span exactly when it goes on to draw the picture or
     // write the data, which it does not for a script with nothing to draw.
     bool drawn = false;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-// Two kinds of input crash librrd itself: a vector too long for the stack its option
-// parser recurses on, and DEF elements on which its retry writes through a null pointer
-// or into its own string constants (module/def_model.h says exactly which).
+// Three kinds of input crash librrd itself: a vector too long for the stack its option
+// parser recurses on, DEF elements on which its retry writes through a null pointer or
+// into its own string constants (module/def_model.h says exactly which), and a "%" in a
+// text librrd formats a second time (module/format_slots.h says where).
 #include "module/librrd_input.h"
 
 #include "module/def_model.h"
+#include "module/format_slots.h"
 #include "module/stack_room.h"
 
 #include "zend_fibers.h"
@@ -71,6 +73,27 @@ bool find_crashing_def(void *context, int index)
     return true;
 }
 
+// The element, cut where it is long (a script element may be).
+constexpr int shown_most = 200;
+
+zend_string *format_refusal(const format_slot_hit &hit)
+{
+    const int shown = static_cast<int>(strnlen(hit.text, shown_most));
+    const char *more = hit.text[shown] != '\0' ? "..." : "";
+    // Twice over, "%%" comes out as a lone "%" the second time.
+    const char *twice = hit.slot->times[static_cast<int>(librrd_release_loaded())] > 1
+                            ? " (librrd formats it twice over: even \"%%\" is read as one)"
+                            : "";
+    if (hit.slot->names_file) {
+        return zend_strpprintf(
+            0, "File(%.*s%s) is refused: librrd would read the \"%%\" in its name as a format directive%s",
+            shown, hit.text, more, twice);
+    }
+    return zend_strpprintf(
+        0, "%s \"%.*s%s\" is refused: librrd would read the \"%%\" in it as a format directive%s",
+        hit.slot->place == format_slot_place::def ? "The DEF" : "The argument", shown, hit.text, more, twice);
+}
+
 } // namespace
 
 zend_string *librrd_input_refusal(const char *command, int argc, char **argv)
@@ -85,13 +108,17 @@ zend_string *librrd_input_refusal(const char *command, int argc, char **argv)
                                    argc - 1, limit > 0 ? limit - 1 : 0);
         }
     }
+    format_slot_hit hit;
+    if (format_slots_find(librrd_command_named(command), librrd_release_loaded(), argc, argv, &hit)) {
+        return format_refusal(hit);
+    }
     crashing_def found{argv, -1, false};
     def_model_script(command, argc, argv, find_crashing_def, &found);
     if (found.index < 0) {
         return nullptr;
     }
     const char *element = argv[found.index];
-    const int shown = static_cast<int>(strnlen(element, 200));
+    const int shown = static_cast<int>(strnlen(element, shown_most));
     return zend_strpprintf(
         0,
         "librrd crashes on the DEF \"%.*s%s\" (its second reading of an element whose first "
@@ -99,4 +126,11 @@ zend_string *librrd_input_refusal(const char *command, int argc, char **argv)
         "STACK, strftime, dashes, valstrftime, valstrfduration, skipscale, label=, colour=, "
         "colour2=)",
         shown, element, element[shown] != '\0' ? "..." : "");
+}
+
+zend_string *librrd_file_refusal(const char *command, const char *file)
+{
+    // "--": librrd opens the name as it is, even one that begins with "-".
+    char *argv[] = {const_cast<char *>(command), const_cast<char *>("--"), const_cast<char *>(file), nullptr};
+    return librrd_input_refusal(command, 3, argv);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "module/engine.h"
+#include "module/bailout_guard.h"
 
 // librrd's counts and steps as PHP integers: never negative.
 inline zend_long librrd_count_to_long(unsigned long value)
@@ -66,20 +67,7 @@ using info_list_ptr = std::unique_ptr<rrd_info_t, info_list_deleter>;
 // malloc'd memory for the life of the process, so release runs first.
 template <typename Body, typename Release> void librrd_memory_guard(Body &&body, Release &&release)
 {
-    bool bailed_out = false;
-    zend_try
-    {
-        body();
-    }
-    zend_catch
-    {
-        bailed_out = true;
-    }
-    zend_end_try();
-    if (bailed_out) {
-        release();
-        zend_bailout();
-    }
+    bailout_guard(body, release);
 }
 
 // Ends the request when bytes more do not fit under memory_limit beside what the request

@@ -5,33 +5,8 @@
 
 #include "module/engine.h"
 
-namespace {
-
-// librrd (1.7 to 1.9) sets its message about a file it could not read again with that
-// message as the format, and the message holds the file's name: a "%" in the name is read
-// as a directive, which reads (or, with %n, writes) memory it was never given. "%%" alone
-// only prints "%".
-bool librrd_reads_as_format(const char *path)
-{
-    for (const char *p = strchr(path, '%'); p != nullptr; p = strchr(p, '%')) {
-        if (p[1] != '%') {
-            return true;
-        }
-        p += 2;
-    }
-    return false;
-}
-
-} // namespace
-
 bool librrd_path_allowed(const char *path)
 {
-    if (librrd_reads_as_format(path)) {
-        php_error_docref(
-            nullptr, E_WARNING,
-            "File(%s) is refused: librrd would read the \"%%\" in its name as a format directive", path);
-        return false;
-    }
 #ifdef ZTS
     const size_t length = strlen(path);
     char directory[MAXPATHLEN];

@@ -8,8 +8,8 @@
 // engine's warning. librrd resolves a relative path against the process's working
 // directory; the engine's thread-safe build keeps a working directory per request
 // instead, so there the test is made on the path joined to the process's directory:
-// the file tested is always the file librrd opens.
-// A name with a "%" that librrd would read as a format directive is refused too.
+// the file tested is always the file librrd opens. (A "%" in a name that librrd formats
+// a second time is refused with the vector: module/format_slots.h.)
 bool librrd_path_allowed(const char *path);
 
 // librrd's option parser reads any argument that begins with "-" as an option, so a path

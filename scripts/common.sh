@@ -25,7 +25,42 @@ need_packages() {
     apt-get install -y -qq "${missing[@]}" >&2
 }
 
-module_packages=(php8.2-cli php8.2-dev librrd-dev pkg-config g++ make)
+# The PHP engine the distribution ships, whose packages the commands install: Debian 12's
+# 8.2, Debian 13's 8.4; on another release, the one its php-cli package depends on.
+debian_php() {
+    case "$(. /etc/os-release 2>/dev/null && echo "${ID:-}-${VERSION_ID:-}")" in
+    debian-12) echo 8.2 ;;
+    debian-13) echo 8.4 ;;
+    *) apt-cache depends php-cli 2>/dev/null | sed -n 's/^ *Depends: php\([0-9][0-9.]*\)-cli$/\1/p' | head -n 1 ;;
+    esac
+}
+php_version=$(debian_php)
+php_version=${php_version:-8.2}
+module_packages=("php$php_version-cli" "php$php_version-dev" librrd-dev pkg-config g++ make)
+
+# mirror_uri SUITE: the URI of the first enabled "deb" entry of the machine's apt sources
+# (deb822 .sources files and one-line lists) that serves SUITE.
+mirror_uri() {
+    local suite=$1
+    {
+        local f
+        for f in /etc/apt/sources.list.d/*.sources; do
+            [ ! -f "$f" ] || { cat "$f" && echo; }
+        done
+        # One-line entries as deb822 paragraphs.
+        for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+            [ ! -f "$f" ] || cat "$f"
+        done | sed 's/\[[^]]*\]//' | awk '$1 == "deb" { print "Types: deb\nURIs: " $2 "\nSuites: " $3 "\n" }'
+    } | awk -v suite="$suite" '
+        /^[ \t]*#/ { next }
+        /^[ \t]*$/ { if (deb && enabled && served && uri != "") { print uri; exit } deb = 0; enabled = 1; served = 0; uri = ""; next }
+        tolower($1) == "types:" { deb = 0; for (i = 2; i <= NF; i++) if ($i == "deb") deb = 1 }
+        tolower($1) == "enabled:" { enabled = tolower($2) != "no" }
+        tolower($1) == "uris:" { uri = $2 }
+        tolower($1) == "suites:" { for (i = 2; i <= NF; i++) if ($i == suite) served = 1 }
+        BEGIN { enabled = 1 }
+        END { if (deb && enabled && served && uri != "") print uri }' | head -n 1
+}
 
 # build_lock FILE WHAT: an exclusive lock on FILE (made if missing), held until the calling
 # script ends, so that two test runs on one machine never build WHAT into the same folders

@@ -3,7 +3,8 @@
 # Builds one librrd release (the library, rrdtool and rrdcached) from its source archive,
 # outside the checkout, and prints its prefix. A finished build is reused.
 #   scripts/librrd-release.sh VERSION      (1.8.0 or 1.9.0)
-#   LIBRRD_ARCHIVES  folder of the archives (default /work/shared/vendor)
+#   LIBRRD_ARCHIVES  folder of the archives (default the checkout's vendor/librrd), each
+#                    checked against vendor/librrd/SHA256SUMS
 #   LIBRRD_PREFIX    install prefix (default /opt/librrd-VERSION)
 #   LIBRRD_SRC       where the archive is unpacked and built (default /var/cache/librrd-src)
 set -euo pipefail
@@ -12,9 +13,10 @@ version=${1:?usage: librrd-release.sh VERSION}
 case $version in
 *[!0-9.]* | '') echo "librrd-release: not a release number: $version" >&2; exit 2 ;;
 esac
-archives=${LIBRRD_ARCHIVES:-/work/shared/vendor}
-prefix=${LIBRRD_PREFIX:-/opt/librrd-$version}
-src=${LIBRRD_SRC:-/var/cache/librrd-src}
+sums="$(cd "$(dirname "$0")/.." && pwd)/vendor/librrd/SHA256SUMS"
+archives=${LIBRRD_ARCHIVES:-$(dirname "$sums")}
+prefix=${LIBRRD_PREFIX:-${RRD_BUILDS:-/opt}/librrd-$version}
+src=${LIBRRD_SRC:-${RRD_BUILD_CACHE:-/var/cache}/librrd-src}
 stamp="$prefix/.rrd-librrd-build-complete"
 
 built() { [ -f "$stamp" ] && [ -f "$prefix/lib/pkgconfig/librrd.pc" ] && [ -x "$prefix/bin/rrdtool" ]; }
@@ -38,6 +40,9 @@ log() { echo "librrd-release: [$(date +%T)] $*" >&2; }
 
 archive="$archives/rrdtool-$version.tar.gz"
 [ -f "$archive" ] || { log "no archive $archive"; exit 1; }
+sum=$(awk -v f="rrdtool-$version.tar.gz" '$2 == f { print $1 }' "$sums")
+[ -n "$sum" ] && [ "$(sha256sum <"$archive" | cut -d ' ' -f 1)" = "$sum" ] ||
+    { log "$archive is not the archive $sums names"; exit 1; }
 
 export DEBIAN_FRONTEND=noninteractive
 need=(build-essential autoconf automake libtool gettext autopoint pkg-config
@@ -69,7 +74,8 @@ step() {
 # 1.9.0 ships no configure, and 1.8.0's calls itself 1.7.2: generate it from the sources.
 log "bootstrapping rrdtool $version (log: $build_log)"
 step ./bootstrap
-step ./configure --prefix="$prefix" --disable-perl --disable-python --disable-ruby --disable-lua \
+# GCC 14 (Debian 13) makes 1.8.0's const mismatch in rrd_tune.c an error; it is a warning before.
+step ./configure --prefix="$prefix" CFLAGS="-g -O2 -Wno-error=incompatible-pointer-types" --disable-perl --disable-python --disable-ruby --disable-lua \
     --disable-tcl --disable-docs --disable-examples
 log "building with $(nproc) jobs"
 step make -j"$(nproc)"

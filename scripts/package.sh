@@ -75,6 +75,10 @@ check() {
         if (substr($c["name"], strrpos($c["name"], "/") + 1) !== (string) $x->name) $problems[] = "package name differs";
         if (($c["version"] ?? null) !== (string) $x->version->release) $problems[] = "version differs";
         if (($c["license"] ?? null) !== (string) $x->license) $problems[] = "licence differs";
+        // The engine range: ">=MIN <NEXT.0" in composer.json, MIN to MAX in package.xml.
+        $php = $x->dependencies->required->php;
+        if (!preg_match("/^>=(\S+) <(\d+)\.(\d+)\.0$/", $c["require"]["php"] ?? "", $m) || $m[1] !== (string) $php->min
+                || "$m[2]." . ($m[3] - 1) . ".99" !== (string) $php->max) $problems[] = "the php range differs from package.xml: $php->min to $php->max";
         if (($ext["support-zts"] ?? null) !== true || ($ext["support-nts"] ?? null) !== true) $problems[] = "thread-safe and non-thread-safe support not both declared";
         foreach ($ext["configure-options"] ?? [] as $o) {
             if (!str_contains(file_get_contents("config.m4"), "[" . preg_replace("/^(with|enable)-/", "", $o["name"]) . "]")) $problems[] = "config.m4 has no option " . $o["name"];

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the module and runs every test: the .phpt suite against Debian's PHP 8.2, then
-# again against a thread-safe debug PHP 8.2 built from Debian's source package (where
-# the engine's leak reports fail a test). Ends with one line: N passed, N failed, N skipped.
+# Builds the module and runs every test: the .phpt suite against Debian's PHP (8.2 on
+# Debian 12, 8.4 on Debian 13), then again against a thread-safe debug PHP 8.2 built from
+# Debian's source package (where the engine's leak reports fail a test), against newer librrd
+# releases, and in a Debian 13 root against its PHP 8.4. Ends with one line: N passed, N
+# failed, N skipped.
 set -uo pipefail
 . "$(dirname "$0")/common.sh"
 
@@ -35,8 +37,9 @@ run_suite() {
     out=$(mktemp)
     log "$label: running ${#tests[@]} test path(s) with $php ${options[*]}"
     # A test that fails prints its diff; the engine's leak reports land in its output.
+    # Every deprecation and notice shows, and so fails the test it appears in.
     TEST_PHP_EXECUTABLE="$php" "$php" -n "$runner" -n -p "$php" -q --show-diff --no-progress --no-color \
-        -j"$(nproc)" "${options[@]}" -d extension="$module" "${tests[@]}" >"$out" 2>&1
+        -j"$(nproc)" -d error_reporting=-1 "${options[@]}" -d extension="$module" "${tests[@]}" >"$out" 2>&1
     grep -E '^Tests (passed|failed|skipped|leaked)' "$out" || true
     n_pass=$(awk -F: '/^Tests passed/ {print $2+0}' "$out")
     n_fail=$(awk -F: '/^Tests failed/ {print $2+0}' "$out")
@@ -61,13 +64,14 @@ run_suite() {
 }
 
 # The frame as the engine sees it, before any test runs.
+lists_module() { "$1" -n -d extension="$2" -m | grep -qx rrd; }
+starts_silently() { [ -z "$("$1" -n -d extension="$2" -d display_startup_errors=1 -r '' 2>&1)" ]; }
+exports_only_get_module() { [ "$(nm -D --defined-only "$1" | awk '{print $3}')" = get_module ]; }
 frame_checks() { # frame_checks LABEL PHP MODULE
     local label=$1 php=$2 module=$3
-    check "$label: php -m lists rrd" sh -c "'$php' -n -d extension='$module' -m | grep -qx rrd"
-    check "$label: nothing printed at start-up" \
-        sh -c "[ -z \"\$('$php' -n -d extension='$module' -d display_startup_errors=1 -r '' 2>&1)\" ]"
-    check "$label: get_module is the only export" \
-        sh -c "[ \"\$(nm -D --defined-only '$module' | awk '{print \$3}')\" = get_module ]"
+    check "$label: php -m lists rrd" lists_module "$php" "$module"
+    check "$label: nothing printed at start-up" starts_silently "$php" "$module"
+    check "$label: get_module is the only export" exports_only_get_module "$module"
 }
 
 # The fuzz runs' seed: fixed, so that the test command gives the same answer on every
@@ -164,28 +168,35 @@ host_run() {
     rm -rf "$work" "$out"
 }
 
-# threads_legs PREFIX MODULE: why graphs take turns, and the module under threads.
+# threads_legs PREFIX MODULE: librrd's graphs behind a lock, and the module under threads.
+# (bench/races.sh shows what librrd does without the lock.)
 threads_legs() {
-    local prefix=$1 module=$2 bin="$root/.build/threads" work
+    local prefix=$1 module=$2 bin="$root/.build/threads"
     mkdir -p "$bin"
-    work=$(mktemp -d)
     g++ -std=c++17 -O1 -g -Wall -Wextra -o "$bin/graph_race" "$root/tests/threads/graph_race.cpp" \
         $(pkg-config --cflags --libs librrd) -lpthread &&
         g++ -std=c++17 -O1 -g -Wall -Wextra $("$prefix/bin/php-config" --includes) -o "$bin/host" \
             "$root/tests/threads/host.cpp" -L"$prefix/lib/php" -Wl,-rpath,"$prefix/lib/php" -lphp -lpthread ||
         { check "threads: build the race and host programs" false; return; }
-    # librrd alone, no module: graphs in several threads at once fail without a lock.
-    # Without a lock librrd may also deadlock in its font state: bounded.
-    (timeout -s KILL 120 "$bin/graph_race" "$work" 8 50 >"$work/race.log" 2>&1)
-    local status=$?
-    echo "librrd graphs in 8 threads without a lock: $(grep -h 'graph race' "$work/race.log" || echo "ended by signal $((status - 128))")"
-    check "threads: librrd graphs in 8 threads with a lock" sh -c "timeout -s KILL 300 '$bin/graph_race' '$work' 8 50 lock | grep 'graph race'"
-    rm -rf "$work"
+    check "threads: librrd graphs in 8 threads with a lock" graph_race "$bin/graph_race" lock
     check "threads: 8 threads of requests, first run" host_run "$bin/host" "$module"
     check "threads: 8 threads of requests, second run" host_run "$bin/host" "$module"
     check "threads: 8 threads of requests through two daemons" daemons_run "$bin/host" "$module"
     check "threads: commands read the daemon's address under the engine's environment lock" \
         env_lock_run "$bin/host" "$module"
+}
+
+# graph_race PROGRAM [lock]: librrd's graphs in 8 threads of 50 each, bounded (without a lock
+# a release that shares its font state may deadlock in it); every graph must be drawn.
+graph_race() {
+    local program=$1 work out status
+    shift
+    work=$(mktemp -d)
+    out=$(timeout -s KILL 300 "$program" "$work" 8 50 "$@" 2>&1)
+    status=$?
+    rm -rf "$work"
+    grep -h 'graph race' <<<"$out"
+    [ $status -eq 0 ]
 }
 
 # env_lock_run HOST MODULE: the host's main thread holds the engine's environment lock for
@@ -241,34 +252,28 @@ loaded_librrd() {
         preg_match("/^graphs of several threads => (.*)$/m", $info, $m); echo rrd_version(), " ", $m[1] ?? "?";'
 }
 
-# daemon_race PROGRAM: two rrdcached (the first on PATH), each confined to a folder of its
-# own, and PROGRAM's threads updating through both; prints what came of it.
-daemon_race() {
-    local program=$1 work a b status
-    work=$(mktemp -d)
-    mkdir "$work/a" "$work/b"
-    rrdcached -g -l "unix:$work/a.sock" -b "$work/a" -B -p "$work/a.pid" -w 3600 -z 1 >"$work/a.log" 2>&1 &
-    a=$!
-    rrdcached -g -l "unix:$work/b.sock" -b "$work/b" -B -p "$work/b.pid" -w 3600 -z 1 >"$work/b.log" 2>&1 &
-    b=$!
-    for _ in $(seq 100); do
-        [ -S "$work/a.sock" ] && [ -S "$work/b.sock" ] && break
-        sleep 0.1
-    done
-    timeout -s KILL 120 "$program" "$work/a" "unix:$work/a.sock" "$work/b" "unix:$work/b.sock" 8 200 \
-        >"$work/race.log" 2>"$work/race.err"
-    status=$?
-    kill "$a" "$b" 2>/dev/null
-    wait "$a" "$b" 2>/dev/null
-    echo "$(grep -h 'daemon race' "$work/race.log" || echo "ended by signal $((status - 128))")$(head -n 1 "$work/race.err" | sed 's/^/; first: /')"
-    rm -rf "$work"
+# librrd_program OUT PROGRAM [ARGUMENT...]: one of the programs over librrd alone
+# (tests/librrd/), built into OUT against the librrd pkg-config finds, and run.
+librrd_program() {
+    local out=$1 program=$2
+    shift 2
+    make -s -C "$root/tests/librrd" OUT="$out" "$out/$program" && "$out/$program" "$@"
+}
+
+# librrd_programs LABEL OUT: the option walk and the "%" slots against librrd's own reading.
+librrd_programs() {
+    local label=$1 out=$2
+    check "$label: options as librrd's parser reads them, walk against librrd" \
+        librrd_program "$out" options_differential "${RRD_OPTIONS_VECTORS:-3000}" "${RRD_OPTIONS_SEED:-17}"
+    check "$label: where librrd formats the caller's text a second time is where the module refuses \"%\"" \
+        librrd_program "$out" format_slots
 }
 
 # release_leg VERSION: librrd VERSION built once from its source archive (scripts/librrd-release.sh),
 # the module and the stand-in built against it, and the whole suite run with that librrd
 # loaded and its rrdtool and rrdcached first on PATH. Without valgrind: the main leg has it.
 release_leg() {
-    local version=$1 prefix dir race status
+    local version=$1 prefix dir
     log "librrd $version"
     if ! prefix=$("$root/scripts/librrd-release.sh" "$version"); then
         check "librrd $version: build the release" false
@@ -288,37 +293,23 @@ release_leg() {
     # The librrd the loader finds, and what the module decided from it: configure recorded
     # the release's folder in the module (its runpath); LD_LIBRARY_PATH comes before it.
     check "librrd $version: the module loads librrd $version, and graphs run in parallel" \
-        [ "$(env -u LD_LIBRARY_PATH sh -c "$(declare -f loaded_librrd); loaded_librrd '$dir/modules/rrd.so'")" = "$version in parallel" ]
+        [ "$(unset LD_LIBRARY_PATH; loaded_librrd "$dir/modules/rrd.so")" = "$version in parallel" ]
     check "librrd $version: the module with the system's librrd $system_librrd first on LD_LIBRARY_PATH: graphs take turns" \
         [ "$(LD_LIBRARY_PATH="$(PKG_CONFIG_PATH= pkg-config --variable=libdir librrd)" loaded_librrd "$dir/modules/rrd.so")" = "$system_librrd take turns" ]
     check "librrd $version: build the stand-in" make -s -C "$dir/tests/standin"
+    librrd_programs "librrd $version" "$dir/librrd"
     frame_checks "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so"
     run_suite "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so" -- "$dir/tests"
     # librrd alone, no module, no lock: where the module lets graphs run in parallel,
     # this release must draw from several threads at once without failing.
-    local parallel
-    parallel=$(php -n -d extension="$dir/modules/rrd.so" -r 'phpinfo(INFO_MODULES);' | grep -c '^graphs of several threads => in parallel$')
-    race=$(mktemp -d)
-    if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/graph_race" "$root/tests/threads/graph_race.cpp" \
-        $(pkg-config --cflags --libs librrd) -lpthread; then
-        # Bounded: a release that still shares its font state may deadlock in it.
-        timeout -s KILL 300 "$dir/graph_race" "$race" 8 50 >"$race/race.log" 2>&1
-        status=$?
-        echo "librrd $version graphs in 8 threads without a lock: $(grep -h 'graph race' "$race/race.log" || echo "ended by signal $((status - 128))")"
-        if [ "$parallel" -eq 1 ]; then
-            check "librrd $version: graphs in parallel, and librrd draws in 8 threads without a lock" [ "$status" -eq 0 ]
+    if [ "$(loaded_librrd "$dir/modules/rrd.so")" = "$version in parallel" ]; then
+        if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/graph_race" "$root/tests/threads/graph_race.cpp" \
+            $(pkg-config --cflags --libs librrd) -lpthread; then
+            check "librrd $version: graphs in parallel, and librrd draws in 8 threads without a lock" \
+                graph_race "$dir/graph_race"
+        else
+            check "librrd $version: build the graph race" false
         fi
-    else
-        check "librrd $version: build the graph race" false
-    fi
-    # librrd alone, no module: threads updating through two daemons at once. librrd keeps
-    # one daemon connection per process; where updates reach the wrong daemon, calls that
-    # may talk to a daemon must still take turns on this release.
-    if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/daemon_race" "$root/tests/threads/daemon_race.cpp" \
-        $(pkg-config --cflags --libs librrd) -lpthread; then
-        echo "librrd $version updates in 8 threads through two daemons without a lock: $(daemon_race "$dir/daemon_race")"
-    else
-        check "librrd $version: build the daemon race" false
     fi
     # The module's graphs, unlocked on this release, in the threads of the thread-safe engine.
     if [ "${RRD_SKIP_ZTS:-}" != 1 ] && zts=$("$root/scripts/zts-php.sh"); then
@@ -335,90 +326,187 @@ release_leg() {
             check "librrd $version: zts: build the host" false
         fi
     fi
-    rm -rf "$race"
 }
 
-# php-parser for gen_stub.php, php-pear for the PECL package, strace for the fill threads' test.
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear strace || exit 1
+# The legs, each a function; `bash scripts/test.sh LEG...` runs only those named.
 
-check "sources formatted with .clang-format" sh -c "cd '$root' && clang-format --dry-run --Werror \
-    \$(find rrd.cpp module functions classes tests/standin tests/threads tests/librrd bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' 2>/dev/null) php_rrd.h"
-check "arg info headers are what the stubs generate (gen_stub.php)" "$root/scripts/arginfo.sh" --check
-check "every source begins with its SPDX-License-Identifier line" sh -c "cd '$root' && ! git ls-files -- \
-    '*.cpp' '*.h' '*.c' '*.php' '*.inc' '*.sh' '*.py' '*.pl' '*.m4' .ci/run ':!*_arginfo.h' | xargs grep -L SPDX-License-Identifier | grep ."
+# sources: the sources' own properties, the same on every engine.
+sources_formatted() {
+    (cd "$root" && clang-format --dry-run --Werror $(find rrd.cpp module functions classes tests/standin \
+        tests/threads tests/librrd bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' \
+        2>/dev/null) php_rrd.h)
+}
+sources_licensed() {
+    (cd "$root" && ! git ls-files -- '*.cpp' '*.h' '*.c' '*.php' '*.inc' '*.sh' '*.py' '*.pl' '*.m4' .ci/run \
+        ':!*_arginfo.h' | xargs grep -L SPDX-License-Identifier | grep .)
+}
 # make test where a program is missing: a test that runs it skips, with its reason.
-check "tests that run rrdtool or rrdcached skip without them" sh -c "cd '$root' && ! grep -lE \"rrdtool(_info)?\\(|'rrdcached'\" \
-    \$(find tests -name '*.phpt') | xargs grep -L -- '--SKIPIF--' | grep ."
+tests_skip_without_programs() {
+    (cd "$root" && ! grep -lE "rrdtool(_info)?\(|'rrdcached'" $(find tests -name '*.phpt') |
+        xargs grep -L -- '--SKIPIF--' | grep .)
+}
+leg_sources() {
+    check "sources formatted with .clang-format" sources_formatted
+    check "arg info headers are what the stubs generate (gen_stub.php)" "$root/scripts/arginfo.sh" --check
+    check "stubs/rrd.php is what the stubs make (scripts/stubs.php)" php "$root/scripts/stubs.php" --check
+    check "every source begins with its SPDX-License-Identifier line" sources_licensed
+    check "tests that run rrdtool or rrdcached skip without them" tests_skip_without_programs
+}
 
-log "building the module (Debian's PHP 8.2)"
-check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config
+# The module on Debian's engine and the stand-in, built once for the legs that use them.
 module="$root/modules/rrd.so"
+module_built=
+main_module() {
+    [ -n "$module_built" ] && return
+    module_built=1
+    log "building the module (Debian's PHP $php_version)"
+    check "build with phpize, configure, make, no warnings" build_module "$root" phpize php-config
+    log "building the recording stand-in for librrd"
+    check "build the stand-in" make -s -C "$root/tests/standin"
+}
 
-check "configure refuses librrd 1.6.0, naming the oldest release accepted" configure_refuses_old
+# nts: the module on Debian's engine: configure, librrd's own reading against the module's
+# models of it, the frame, the whole suite and the dashboard.
+leg_nts() {
+    main_module
+    check "configure refuses librrd 1.6.0, naming the oldest release accepted" configure_refuses_old
+    # The DEFs, like the fuzz run's calls, are seeded and fixed, so that every run answers the
+    # same; RRD_DEF_SEED=N replays or explores another, RRD_DEF_SEED=random draws one.
+    local def_seed
+    def_seed=$(seed_of "${RRD_DEF_SEED:-11}")
+    log "librrd's own reading against the module's model of it"
+    check "librrd: DEF files as librrd reads them, model against librrd (seed $def_seed)" \
+        librrd_program "$root/.build/librrd" def_differential "${RRD_DEF_ELEMENTS:-10000}" "$def_seed"
+    check "librrd: the refused input still crashes librrd" librrd_program "$root/.build/librrd" crashers
+    librrd_programs librrd "$root/.build/librrd"
+    frame_checks nts "$(command -v php)" "$module"
+    run_suite nts "$(command -v php)" "$module"
+    check "dashboard: scripts/dashboard.sh served, checked in headless Chromium" bash "$root/tests/dashboard/browser.sh" "$module"
+}
 
-log "building the recording stand-in for librrd"
-check "build the stand-in" make -s -C "$root/tests/standin"
+# fuzz: the seeded, bounded fuzz run on Debian's engine (memcheck runs it under valgrind).
+leg_fuzz() {
+    main_module
+    check "nts: fuzz run" fuzz_run "$(command -v php)" "$module"
+}
 
-# librrd alone: its reading of DEFs against the module's model of it, and the input the
-# module refuses because librrd crashes on it. The set of DEFs is seeded, fixed like the
-# fuzz run's so that every run answers the same; RRD_DEF_SEED=N replays or explores
-# another, RRD_DEF_SEED=random draws one (the program prints it).
-def_seed=$(seed_of "${RRD_DEF_SEED:-11}")
-log "librrd's own reading against the module's model of it"
-check "librrd: DEF files as librrd reads them, model against librrd (seed $def_seed)" sh -c "make -s -C '$root/tests/librrd' &&
-    '$root/.build/librrd/def_differential' ${RRD_DEF_ELEMENTS:-10000} $def_seed"
-check "librrd: the refused input still crashes librrd" sh -c "make -s -C '$root/tests/librrd' && '$root/.build/librrd/crashers'"
+# packages: package.xml lists every file and validates, composer.json agrees with it; the
+# packed archive builds fresh and passes make test, and pecl installs it.
+leg_packages() {
+    log "packages"
+    check "package.xml and composer.json" "$root/scripts/package.sh" check
+    local package_dir archive
+    package_dir=$(mktemp -d)
+    check "pecl package" "$root/scripts/package.sh" pack "$package_dir"
+    archive=$(ls "$package_dir"/rrd-*.tgz 2>/dev/null)
+    check "the archive, fresh: phpize, configure, make, make test" "$root/scripts/package.sh" build "${archive:-none}"
+    check "pecl install of the archive into a throwaway prefix, loaded" "$root/scripts/package.sh" install "${archive:-none}"
+    rm -rf "$package_dir"
+}
 
-frame_checks nts "$(command -v php)" "$module"
-run_suite nts "$(command -v php)" "$module"
-check "dashboard: scripts/dashboard.sh served, checked in headless Chromium" bash "$root/tests/dashboard/browser.sh" "$module"
-
-# The PECL and PIE packages: package.xml lists every file and validates, composer.json
-# agrees with it; the packed archive builds fresh and passes make test, and pecl installs it.
-log "packages"
-check "package.xml and composer.json" "$root/scripts/package.sh" check
-package_dir=$(mktemp -d)
-check "pecl package" "$root/scripts/package.sh" pack "$package_dir"
-archive=$(ls "$package_dir"/rrd-*.tgz 2>/dev/null)
-check "the archive, fresh: phpize, configure, make, make test" "$root/scripts/package.sh" build "${archive:-none}"
-check "pecl install of the archive into a throwaway prefix, loaded" "$root/scripts/package.sh" install "${archive:-none}"
-rm -rf "$package_dir"
-
-if [ "${RRD_SKIP_VALGRIND:-}" != 1 ]; then
-    # memcheck, with the engine's allocator off, on every test that reaches real librrd
-    # (the stand-in's scripted results include lists no library would hand over).
+# memcheck: with the engine's allocator off, every test that reaches real librrd (the
+# stand-in's scripted results include lists no library would hand over), and the fuzz run.
+leg_memcheck() {
+    main_module
     need_packages valgrind || exit 1
+    local real_tests
     mapfile -t real_tests < <(grep -L 'LD_PRELOAD' $(find "$root/tests" -name '*.phpt' | sort))
+    # pcre.jit off, as for the fuzz run: memcheck cannot follow the code PCRE's JIT writes
+    # (PHP 8.4's reads past the end of a subject in it).
     VALGRIND_OPTS="--leak-check=full --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
 --suppressions=$root/tests/valgrind.supp --num-callers=40 --trace-children-skip=*/sh,*/bash,*/rrdtool,*/rrdcached,*/php*" \
-        run_suite memcheck "$(command -v php)" "$module" -m -- "${real_tests[@]}"
+        run_suite memcheck "$(command -v php)" "$module" -m -d pcre.jit=0 -- "${real_tests[@]}"
     check "memcheck: fuzz run" fuzz_memcheck "$(command -v php)" "$module"
-fi
+}
 
-if [ "${RRD_SKIP_ZTS:-}" != 1 ]; then
-    log "thread-safe debug engine"
-    if prefix=$("$root/scripts/zts-php.sh"); then
-        zts_dir="$root/.build/zts"
-        rm -rf "$zts_dir"
-        mkdir -p "$zts_dir"
-        copy_sources "$zts_dir"
-        check "zts: build against the debug ZTS engine, no warnings" \
-            build_module "$zts_dir" "$prefix/bin/phpize" "$prefix/bin/php-config"
-        frame_checks zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
-        run_suite zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
-        check "zts: fuzz run" fuzz_run "$prefix/bin/php" "$zts_dir/modules/rrd.so"
-        threads_legs "$prefix" "$zts_dir/modules/rrd.so"
-    else
-        check "zts: build the debug ZTS engine" false
+# zts: the thread-safe debug engine: the suite (its leak reports fail a test), the fuzz run,
+# and the module in the threads of an embedding host.
+leg_zts() {
+    if [ "$php_version" != 8.2 ]; then
+        # scripts/zts-php.sh builds from Debian 12's php8.2 source package; this machine's
+        # engine is another, whose thread-safe build the Debian 12 machine's run covers.
+        echo "thread-safe debug engine: not built here: scripts/zts-php.sh builds PHP 8.2 from" \
+            "Debian 12's source package, and this machine runs PHP $php_version; the test command on Debian 12 runs it"
+        return
     fi
-fi
+    log "thread-safe debug engine"
+    local prefix zts_dir="$root/.build/zts"
+    if ! prefix=$("$root/scripts/zts-php.sh"); then
+        check "zts: build the debug ZTS engine" false
+        return
+    fi
+    rm -rf "$zts_dir"
+    mkdir -p "$zts_dir"
+    copy_sources "$zts_dir"
+    check "zts: build against the debug ZTS engine, no warnings" \
+        build_module "$zts_dir" "$prefix/bin/phpize" "$prefix/bin/php-config"
+    frame_checks zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
+    run_suite zts "$prefix/bin/php" "$zts_dir/modules/rrd.so"
+    check "zts: fuzz run" fuzz_run "$prefix/bin/php" "$zts_dir/modules/rrd.so"
+    threads_legs "$prefix" "$zts_dir/modules/rrd.so"
+}
 
-if [ "${RRD_SKIP_RELEASES:-}" != 1 ]; then
+# releases: each newer librrd release (RRD_RELEASES, default 1.8.0 1.9.0).
+leg_releases() {
     system_librrd=$(pkg-config --modversion librrd)
-    for version in 1.8.0 1.9.0; do
+    local version
+    for version in ${RRD_RELEASES:-1.8.0 1.9.0}; do
         release_leg "$version"
     done
+}
+
+# debian13: the engine of Debian 13, PHP 8.4, in a Debian 13 root (scripts/debian13.sh),
+# unless this machine is one; its checks are counted here.
+leg_debian13() {
+    if [ "$php_version" = 8.4 ]; then
+        echo "debian13: not run: this machine runs Debian 13's PHP 8.4, which the other legs test"
+        return
+    fi
+    local out n_pass n_fail n_skip
+    out=$(mktemp)
+    started_at=$started_at bash "$root/scripts/debian13.sh" | tee "$out"
+    # Its last line: debian13: N passed, N failed, N skipped.
+    read -r n_pass n_fail n_skip < <(awk '/^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$/ { p = $2; f = $4; s = $6 }
+        END { print p + 0, f + 0, s + 0 }' "$out")
+    grep -qE '^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$out" || n_fail=$((n_fail + 1))
+    passed=$((passed + n_pass)) failed=$((failed + n_fail)) skipped=$((skipped + n_skip))
+    rm -f "$out"
+}
+
+all_legs=(sources nts fuzz packages memcheck zts releases debian13)
+if [ $# -gt 0 ]; then
+    legs=("$@")
+else
+    # Every leg; the RRD_SKIP_ settings leave some out (without valgrind the fuzz run runs
+    # plain, once).
+    legs=()
+    for leg in "${all_legs[@]}"; do
+        case $leg in
+        sources) [ "${RRD_SKIP_SOURCE_CHECKS:-}" = 1 ] && continue ;;
+        fuzz) [ "${RRD_SKIP_VALGRIND:-}" = 1 ] || continue ;;
+        packages) [ "${RRD_SKIP_PACKAGES:-}" = 1 ] && continue ;;
+        memcheck) [ "${RRD_SKIP_VALGRIND:-}" = 1 ] && continue ;;
+        zts) [ "${RRD_SKIP_ZTS:-}" = 1 ] && continue ;;
+        releases) [ "${RRD_SKIP_RELEASES:-}" = 1 ] && continue ;;
+        debian13) [ "${RRD_SKIP_DEBIAN13:-}" = 1 ] && continue ;;
+        esac
+        legs+=("$leg")
+    done
 fi
+for leg in "${legs[@]}"; do
+    if ! [[ " ${all_legs[*]} " == *" $leg "* ]]; then
+        echo "test.sh: no leg named $leg; the legs: ${all_legs[*]}" >&2
+        exit 2
+    fi
+done
+
+# php-parser for gen_stub.php, php-pear for the PECL package, strace for the fill threads' test,
+# git for the list of the checkout's files.
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear strace git || exit 1
+log "PHP $(php -n -r 'echo PHP_VERSION;'), librrd $(pkg-config --modversion librrd); legs: ${legs[*]}"
+for leg in "${legs[@]}"; do
+    "leg_$leg"
+done
 
 echo "$passed passed, $failed failed, $skipped skipped"
 # A skipped test is one that did not run: it fails the command too.

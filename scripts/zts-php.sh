@@ -6,8 +6,8 @@
 #   ZTS_SRC      where the source is fetched and built (default /var/cache/php82-zts-src)
 set -euo pipefail
 
-prefix=${ZTS_PREFIX:-/opt/php82-zts-debug}
-src=${ZTS_SRC:-/var/cache/php82-zts-src}
+prefix=${ZTS_PREFIX:-${RRD_BUILDS:-/opt}/php82-zts-debug}
+src=${ZTS_SRC:-${RRD_BUILD_CACHE:-/var/cache}/php82-zts-src}
 stamp="$prefix/.rrd-zts-build-complete"
 
 built() { [ -f "$stamp" ] && [ -x "$prefix/bin/php" ] && [ -x "$prefix/bin/phpize" ]; }
@@ -36,22 +36,18 @@ for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-# apt-get source needs a deb-src entry for the Debian archive.
+# apt-get source needs a deb-src entry for the Debian archive: the mirrors apt already uses.
 list=/etc/apt/sources.list.d/rrd-php-deb-src.sources
 if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-    cat >"$list" <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
+    mirror=$(mirror_uri bookworm)
+    security=$(mirror_uri bookworm-security)
+    [ -n "$mirror" ] || { log "no Debian 12 mirror in the apt sources of this machine"; exit 1; }
+    {
+        printf 'Types: deb-src\nURIs: %s\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' "$mirror"
+        if [ -n "$security" ]; then
+            printf '\nTypes: deb-src\nURIs: %s\nSuites: bookworm-security\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' "$security"
+        fi
+    } >"$list"
     log "added $list"
     apt-get update -qq >&2
 elif ! apt-cache showsrc php8.2 >/dev/null 2>&1; then

@@ -3,6 +3,7 @@
 // The rrd extension's functions and classes for IDEs and static analysers (PhpStorm,
 // PHPStan, Psalm). Never loaded: the extension defines these names. The types are doc
 // types only, as in the extension's own arg info; the manual is docs/.
+// Made by scripts/stubs.php of rrd.stub.php and classes/*.stub.php: edit those.
 
 /**
  * Stores values in an RRD file: librrd's `update` with the options as its arguments

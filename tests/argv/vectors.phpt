@@ -39,7 +39,14 @@ rrd_restore('in.xml', 'out.rrd', []);
 rrd_restore('in.xml', 'out.rrd', ['x' => '--force-overwrite', 9 => '-r']);
 rrd_restore('', 'out.rrd', ['-f']);
 rrd_restore('in.xml', '', ['-f']);
-standin_print_calls();
+// librrd writes the database into a private folder beside it, of a name drawn anew each
+// time (and the stand-in writes none, which the module then reports).
+foreach (standin_calls() as $call) {
+    if (array_shift($call) === 'rrd_restore') {
+        $quoted = implode(' ', array_map(fn ($a) => "\"$a\"", $call));
+        echo 'rrd_restore ', preg_replace('~\.rrd-restore-\w{6}/~', '.rrd-restore-XXXXXX/', $quoted), "\n";
+    }
+}
 ?>
 --EXPECT--
 -- scalars
@@ -66,8 +73,8 @@ rrd_update "argc=5" "update" "with space.rrd" "tab	here" "ünï" " "
 -- a long text arrives whole
 bool(true)
 -- restore
-rrd_restore "argc=3" "restore" "in.xml" "out.rrd"
-rrd_restore "argc=3" "restore" "in.xml" "out.rrd"
-rrd_restore "argc=5" "restore" "in.xml" "out.rrd" "--force-overwrite" "-r"
+rrd_restore "argc=3" "restore" "in.xml" ".rrd-restore-XXXXXX/out.rrd"
+rrd_restore "argc=3" "restore" "in.xml" ".rrd-restore-XXXXXX/out.rrd"
+rrd_restore "argc=5" "restore" "in.xml" ".rrd-restore-XXXXXX/out.rrd" "--force-overwrite" "-r"
 rrd_restore "argc=3" "restore" "out.rrd" "-f"
 rrd_restore "argc=4" "restore" "in.xml" "" "-f"

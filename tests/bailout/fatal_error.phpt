@@ -1,5 +1,5 @@
 --TEST--
-A fatal error in script code that a call runs (error handler, __toString, memory limit) loses no memory outside the request's
+A fatal error that ends a call (from script code it runs: an error handler on its warning or refusal, a __toString; the memory limit) loses no memory outside the request's
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -8,6 +8,7 @@ rrd
 <?php
 require __DIR__ . '/../fixtures.inc';
 $dir = test_dir();
+mkdir("$dir/in");
 make_database("$dir/db.rrd");
 rrd_update("$dir/db.rrd", ['1700000300:5', '1700000600:6']);
 // A database whose fetch result is larger than the memory limit of the cases below.
@@ -24,14 +25,24 @@ rrd_update("$dir/sources.rrd", ['1000000001:' . implode(':', array_fill(0, 14000
 $prelude = '
 $dir = ' . var_export($dir, true) . ';
 register_shutdown_function(function () { echo "shutdown ran\n"; });
-class Fatal { function __toString(): string { trigger_error("ends the request", E_USER_ERROR); return ""; } }
-set_error_handler(function ($n, $message) {
-    if ($n !== E_USER_ERROR) { trigger_error("handler: $message", E_USER_ERROR); }
-    return false;
-});
+// The fatal error ends the request as any in script code does: out of memory (a fatal
+// error of its own, E_USER_ERROR, is deprecated from PHP 8.4 on). A debug engine names
+// the source line of its allocator in the message.
+function fatal() { str_repeat("x", 1 << 40); }
+class Fatal { function __toString(): string { fatal(); return ""; } }
+set_error_handler(function ($n, $message) { echo "handler: $message\n"; fatal(); });
 ';
 $window = "'--start', 1699999000, '--end', 1700000600";
+// The handler ends the request on the module's own warnings and refusals too; valgrind
+// then shows anything the module kept outside the request's memory (a C++ container, say).
+$refuse = 'ini_set("open_basedir", "$dir/in");';
+$span = '$window = ["--start", 1700000000, "--end", 1700000600];';
 $cases = [
+    'rrd_xport, a DEF file refused' => $span . $refuse . 'rrd_xport([...$window, "DEF:\xE5nd=1700000600:v=$dir/db.rrd:value:AVERAGE", "XPORT:v"]);',
+    'rrd_graph, a DEF file refused' => $span . $refuse . 'rrd_graph("$dir/in/g.png", [...$window, "DEF:v=$dir/db.rrd:value:AVERAGE", "LINE1:v#ff0000"]);',
+    'rrd_create, the source file refused' => $refuse . 'rrd_create("$dir/in/c.rrd", ["--source", "$dir/db.rrd", "DS:x:GAUGE:600:U:U", "RRA:AVERAGE:0.5:1:5"]);',
+    'rrd_xport, a DEF that crashes librrd' => $span . 'rrd_xport([...$window, "DEF:STACK", "XPORT:v"]);',
+    'rrd_update, a vector too long' => 'rrd_update("$dir/db.rrd", array_fill(0, 200000, "N:1"));',
     'rrd_update, a value converted' => 'rrd_update("$dir/db.rrd", [new Fatal]);',
     'rrd_fetch, an option converted' => 'rrd_fetch("$dir/db.rrd", ["AVERAGE", new Fatal]);',
     'RRDUpdater::update, a value converted' => '(new RRDUpdater("$dir/db.rrd"))->update(["value" => new Fatal], "1700000900");',
@@ -50,17 +61,23 @@ $small = [
 foreach ($cases + $small as $label => $code) {
     [$output, $errors] = valgrind_php($prelude . $code, isset($small[$label]) ? ['memory_limit' => '2M'] : []);
     preg_match('/Fatal error: (.*) in \S+ on line \d+$/m', $output, $fatal);
-    printf("%s: %s; %s; valgrind errors: %d\n", $label, $fatal[1] ?? 'no fatal error',
+    preg_match('/^handler: .*$/m', $output, $handler);
+    printf("%s: %s%s; %s; valgrind errors: %d\n", $label, $handler ? "$handler[0]; " : '', $fatal[1] ?? 'no fatal error',
         str_contains($output, 'shutdown ran') ? 'shutdown ran' : 'no shutdown', $errors);
 }
 ?>
 --EXPECTF--
-rrd_update, a value converted: ends the request; shutdown ran; valgrind errors: 0
-rrd_fetch, an option converted: ends the request; shutdown ran; valgrind errors: 0
-RRDUpdater::update, a value converted: ends the request; shutdown ran; valgrind errors: 0
-RRDGraph::save, an option converted: ends the request; shutdown ran; valgrind errors: 0
-rrd_update, the path refused: handler: rrd_update(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/sub); shutdown ran; valgrind errors: 0
-RRDGraph::saveVerbose, the path refused: handler: RRDGraph::saveVerbose(): open_basedir restriction in effect. File(%s/g.png) is not within the allowed path(s): (%s/sub); shutdown ran; valgrind errors: 0
+rrd_xport, a DEF file refused: handler: rrd_xport(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/in); Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_graph, a DEF file refused: handler: rrd_graph(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/in); Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_create, the source file refused: handler: rrd_create(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/in); Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_xport, a DEF that crashes librrd: handler: librrd crashes on the DEF "DEF:STACK" (its second reading%s; Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_update, a vector too long: handler: 200001 arguments are more than librrd's option parser%s; Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_update, a value converted: Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_fetch, an option converted: Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+RRDUpdater::update, a value converted: Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+RRDGraph::save, an option converted: Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+rrd_update, the path refused: handler: rrd_update(): open_basedir restriction in effect. File(%s/db.rrd) is not within the allowed path(s): (%s/sub); Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
+RRDGraph::saveVerbose, the path refused: handler: RRDGraph::saveVerbose(): open_basedir restriction in effect. File(%s/g.png) is not within the allowed path(s): (%s/sub); Allowed memory size of %d bytes exhausted%s(tried to allocate %d bytes); shutdown ran; valgrind errors: 0
 rrd_fetch, the result past memory_limit: Allowed memory size of 8388608 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
 rrd_xport, the result past memory_limit: Allowed memory size of 8388608 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0
 rrd_info, the result past memory_limit: Allowed memory size of 2097152 bytes exhausted (tried to allocate %d bytes); shutdown ran; valgrind errors: 0

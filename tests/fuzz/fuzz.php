@@ -98,8 +98,9 @@ function reenter(): void
                 };
         }
     } catch (Throwable $e) {
-        // Now and then the exception leaves the conversion too.
-        if (mt_rand(0, 3) === 0) {
+        // Now and then the exception leaves the conversion too (of a call: a warning of the
+        // run's own housekeeping re-enters too, but has no one to catch it).
+        if (mt_rand(0, 3) === 0 && $GLOBALS['calling']) {
             throw $e;
         }
     }
@@ -132,7 +133,8 @@ function text(): string
         case 0: return '';
         case 1: return str_repeat(chr(mt_rand(32, 126)), mt_rand(1000, 200000));
         case 2: return "a\0b";
-        case 3: return random_bytes(mt_rand(1, 40));
+        // Bytes of the seeded generator, so that a seed replays them too.
+        case 3: return implode(array_map(fn () => chr(mt_rand(0, 255)), range(1, mt_rand(1, 40))));
         case 4: return (string) mt_rand(-5, 2000000000);
         case 5: return pick(['N', 'now', 'end-1h', '-1', '1e400', 'NaN', 'U', ':', '\\:', '=', '--', '-']);
         default: return pick(['--start', '--end', '--step', 'AVERAGE', 'MAX', 'LAST', '--template', '-s', '-e',
@@ -285,32 +287,6 @@ function describe($value, int $depth = 0): string
     return str_replace("\n", '\n', var_export($value, true));
 }
 
-// Databases whose archive step (step times the archive's steps per row) reaches 2^31
-// seconds are removed as soon as a call may have made one: librrd 1.7.2 then computes their
-// times truncated or past the 64-bit range, and its fetch (so every graph and export of
-// them) writes past the block it allocated for the rows, and create --source of them
-// divides by zero. The rrdtool program does the same with such a file.
-function drop_overflowing_databases(): void
-{
-    global $dir;
-    foreach (glob("$dir/{,.}*", GLOB_BRACE) ?: [] as $file) {
-        if (!is_file($file) || !is_readable($file) || @file_get_contents($file, false, null, 0, 4) !== "RRD\0") {
-            continue;
-        }
-        $info = @rrd_info($file);
-        if (!is_array($info)) {
-            continue;
-        }
-        for ($i = 0; isset($info["rra[$i].rows"]); $i++) {
-            $archive_step = (float) $info['step'] * $info["rra[$i].pdp_per_row"];
-            if ($archive_step >= 2 ** 31 || $archive_step * $info["rra[$i].rows"] > 2 ** 62) {
-                unlink($file);
-                break;
-            }
-        }
-    }
-}
-
 $expect = [
     'bool' => fn ($r) => is_bool($r),
     'array|false' => fn ($r) => is_array($r) || $r === false,
@@ -371,9 +347,17 @@ function new_object(string $class)
     return $object;
 }
 
-$warnings = $reentered = 0;
-set_error_handler(function ($no, $text) use (&$warnings) {
+// The module's refusal of a database librrd cannot fetch from, or would make wrongly: an
+// expected outcome, counted to show the run reached it.
+function archive_refusal(string $message): bool
+{
+    return str_contains($message, "librrd's fetch") || str_contains($message, "librrd's copy from a")
+        || str_contains($message, 'seasonal period of 0');
+}
+$warnings = $reentered = $refusals = 0;
+set_error_handler(function ($no, $text) use (&$warnings, &$refusals) {
     $warnings++;
+    $refusals += archive_refusal($text);
     // A warning raised inside a method (an array converted to text) runs script code there too.
     if (mt_rand(0, 3) === 0) {
         reenter();
@@ -383,6 +367,7 @@ set_error_handler(function ($no, $text) use (&$warnings) {
 $allowed = [TypeError::class, ValueError::class, ArgumentCountError::class, Error::class, Exception::class,
     RuntimeException::class];
 $calls = $exceptions = $false = $unexpected = 0;
+$calling = false;
 $returned = [];
 $objects = [];
 $started = microtime(true);
@@ -415,6 +400,7 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
     }
     $began = microtime(true);
     $r = null;
+    $calling = true;
     try {
         ob_start();
         $r = $call();
@@ -430,12 +416,14 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
     } catch (Throwable $e) {
         ob_end_clean();
         $exceptions++;
+        $refusals += archive_refusal($e->getMessage());
         if (!in_array(get_class($e), $allowed, true) || ($e instanceof Exception && !$e instanceof RuntimeException
                 && $e->getCode() !== 0)) {
             $unexpected++;
             report('unexpected ' . get_class($e) . " from $name: " . $e->getMessage());
         }
     }
+    $calling = false;
     if (microtime(true) - $began > 2) {
         report(sprintf('slow: %s took %.1fs with %s', $name, microtime(true) - $began,
             substr(str_replace("\n", ' ', var_export(array_map(fn ($a) => is_object($a) ? get_class($a) : $a, $args), true)), 0, 600)));
@@ -443,17 +431,12 @@ while ($calls < $max_calls && microtime(true) - $started < $seconds) {
     if ($calls % 200 === 0) {
         fresh_database($good);
     }
-    // Whatever the result: a call that failed may still have written the file (a create
-    // through an unreachable daemon writes it, then fails on the message librrd left).
-    if (in_array($name, ['rrd_create', 'rrd_restore', 'rrd_tune', 'RRDCreator::save', 'SubCreator::save'], true)) {
-        drop_overflowing_databases();
-    }
 }
 restore_error_handler();
 unset($objects);
 ksort($returned);
 report('calls that returned: ' . implode(', ', array_map(fn ($n, $c) => "$n $c", array_keys($returned), $returned)));
 report(sprintf('fuzz: seed %d, %d calls in %.1fs: %d returned false, %d exceptions, %d warnings, '
-    . '%d re-entries of an object in use, %d unexpected',
-    $seed, $calls, microtime(true) - $started, $false, $exceptions, $warnings, $reentered, $unexpected));
+    . '%d re-entries of an object in use, %d databases refused as librrd cannot fetch from them, %d unexpected',
+    $seed, $calls, microtime(true) - $started, $false, $exceptions, $warnings, $reentered, $refusals, $unexpected));
 exit($unexpected === 0 ? 0 : 1);

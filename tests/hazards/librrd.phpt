@@ -43,6 +43,24 @@ var_dump(rrd_restore("$dir/empty.xml", "$dir/empty.rrd"));
 [, $status] = $run("rrd_info('$dir/empty.rrd');");
 echo 'rrd_info ends the process by signal 11: ', var_export($status === 139, true), "\n";
 
+echo "-- a header no librrd writes: counts that make the header's size wrap, a step of 0\n";
+$set_field = function (string $file, int $offset, int $value) {
+    $h = fopen($file, 'r+');
+    fseek($h, $offset);
+    fwrite($h, pack('P', $value));
+    fclose($h);
+};
+copy($db, "$dir/wrapped.rrd");
+$set_field("$dir/wrapped.rrd", 24, (1 << 61) + 1); // the data source count
+copy($db, "$dir/stepless.rrd");
+$set_field("$dir/stepless.rrd", 40, 0);
+foreach (["rrd_info('$dir/wrapped.rrd');", "rrd_lastupdate('$dir/wrapped.rrd');", "rrd_first('$dir/stepless.rrd');"] as $call) {
+    [, $status] = $run($call);
+    echo str_replace($dir, 'DIR', $call), " ends the process by a signal: ", var_export($status > 128, true), "\n";
+}
+echo 'rrd_fetch of them is refused: ', var_export(@rrd_fetch("$dir/wrapped.rrd", ['AVERAGE']) === false
+    && @rrd_fetch("$dir/stepless.rrd", ['AVERAGE']) === false && str_contains(error_get_last()['message'], 'a row step of 0'), true), "\n";
+
 echo "-- a restore's range check stays on for the later restores of the process\n";
 rrd_create("$dir/ranged.rrd", ['--start', 1700000000, '--step', 300, 'DS:v:GAUGE:600:0:10', 'RRA:LAST:0.5:1:5']);
 // The newest row (1699999800) holds 50, outside the range 0 to 10.
@@ -75,6 +93,11 @@ ended by the timeout: true
 -- a dump without data sources restores, and librrd's readers crash on the file
 bool(true)
 rrd_info ends the process by signal 11: true
+-- a header no librrd writes: counts that make the header's size wrap, a step of 0
+rrd_info('DIR/wrapped.rrd'); ends the process by a signal: true
+rrd_lastupdate('DIR/wrapped.rrd'); ends the process by a signal: true
+rrd_first('DIR/stepless.rrd'); ends the process by a signal: true
+rrd_fetch of them is refused: true
 -- a restore's range check stays on for the later restores of the process
 without: 50; with -r: NaN; then without: NaN;
 -- a graph's drawing takes memory outside memory_limit

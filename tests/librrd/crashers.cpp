@@ -2,8 +2,11 @@
 // librrd alone, without PHP, on the input the module refuses because librrd crashes on it:
 // each case must still crash librrd (in a child process). When a later librrd no longer
 // crashes on one, this says so and fails: that refusal can then go. Also measures the stack
-// librrd's option parser takes per argument, against what module/stack_room.h counts.
+// librrd's option parser takes per argument, against what module/stack_room.h counts, and
+// where librrd's fetch of a wide archive starts to write past its block, against the
+// module's limit (module/rrd_header.h).
 //   crashers
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +20,7 @@
 #include <rrd.h>
 
 #include "module/def_model.h"
+#include "module/rrd_header.h"
 #include "module/stack_room.h"
 
 namespace {
@@ -153,10 +157,153 @@ size_t stack_used(const std::vector<std::string> &head, int count)
     return used;
 }
 
+// Rewrites a 64-bit field of a file's header, as a program other than librrd could.
+void set_field(const std::string &file, off_t offset, unsigned long value)
+{
+    const int fd = open(file.c_str(), O_WRONLY);
+    if (fd < 0 || pwrite(fd, &value, sizeof value, offset) != static_cast<ssize_t>(sizeof value)) {
+        perror(file.c_str());
+    }
+    close(fd);
+}
+
+// Databases on which librrd's fetch or create crashes, and where its fetch of a wide
+// archive begins to write past its block: each against the module's header check.
+int database_faults()
+{
+    int faults = 0;
+    char folder[] = "/tmp/rrd-crashers-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        perror("mkdtemp");
+        return 1;
+    }
+    const std::string dir = folder;
+    const auto database = [&](const std::string &name, const char *step, const char *archive) {
+        const std::string file = dir + "/" + name;
+        run({"create", file, "--start", "1700000000", "--step", step, "DS:v:GAUGE:600:U:U", archive});
+        return file;
+    };
+    // The fetch runs in a process of its own (this program again) under glibc's checking
+    // allocator, which notices a write past the rows' block when the block is released.
+    const auto fetch = [](const std::string &file, bool recent) {
+        return signal_of([&] {
+            setenv("MALLOC_CHECK_", "3", 1);
+            setenv("LD_PRELOAD", "libc_malloc_debug.so.0", 1);
+            execl("/proc/self/exe", "crashers", "--fetch", file.c_str(), recent ? "recent" : "before",
+                  static_cast<char *>(nullptr));
+        });
+    };
+    // One data source: the archives' definitions start at 128 + 120 (rrd_format.h).
+    const off_t step_field = 40, sources_field = 24, rows_field = 128 + 120 + 24;
+    struct fetch_case {
+        const char *what;
+        const char *step;
+        off_t field;
+        unsigned long value;
+        bool crashes;
+        bool recent;
+    };
+    const fetch_case cases[] = {
+        // S x R past 2^63: 2 rows allocated, 20 written.
+        {"step 922337203685477581, 10 rows", "922337203685477581", 0, 0, true, true},
+        // librrd's own line: below it no write past; the module's limit (2^62 with rows + 1)
+        // keeps a margin and refuses it too.
+        {"step 922337203685477580, 10 rows", "922337203685477580", 0, 0, false, true},
+        {"a step of 0", "300", step_field, 0, true, false},
+        {"no rows", "300", rows_field, 0, true, false},
+        {"2^61 + 1 data sources (the header's size wraps)", "300", sources_field, (1ul << 61) + 1, true,
+         false},
+    };
+    int n = 0;
+    for (const fetch_case &c : cases) {
+        const std::string file =
+            database("fetch" + std::to_string(n++) + ".rrd", c.step, "RRA:AVERAGE:0.5:1:10");
+        if (c.field != 0) {
+            set_field(file, c.field, c.value);
+        }
+        rrd_header_fault fault;
+        const bool refused = rrd_header_check(file.c_str(), &fault);
+        const int signal = fetch(file, c.recent);
+        printf("  fetch, %-48s librrd: %s, the module %s\n", c.what,
+               signal != 0 ? ("signal " + std::to_string(signal)).c_str() : "no crash",
+               refused ? "refuses it" : "lets it through");
+        if (!refused) {
+            printf("    the module's header check lets through a file librrd's fetch cannot read\n");
+            ++faults;
+        }
+        if (c.crashes && signal == 0) {
+            printf("    librrd %s no longer crashes on it: its refusal in module/rrd_header.cpp can go\n",
+                   rrd_strversion());
+            ++faults;
+        }
+        if (!c.crashes && signal != 0) {
+            printf("    librrd %s crashes below its old line: check the limit in module/rrd_header.h\n",
+                   rrd_strversion());
+            ++faults;
+        }
+    }
+    // What librrd's own making (or tuning) of a file divides by zero on.
+    const std::string source = database("source.rrd", "300", "RRA:AVERAGE:0.5:1:10");
+    const std::string coarse = database("coarse.rrd", "4294967296", "RRA:AVERAGE:0.5:1:3");
+    const struct {
+        const char *what;
+        std::vector<std::string> vector;
+    } creates[] = {
+        {"create, HWPREDICT of period 0",
+         {"create", dir + "/hw.rrd", "DS:v:GAUGE:600:U:U", "RRA:HWPREDICT:10:0.1:0.1:0"}},
+        {"create --source, a row step of 2^32 s",
+         {"create", dir + "/copy.rrd", "--source", source, "--step", "4294967296", "DS:v:GAUGE:600:U:U",
+          "RRA:AVERAGE:0.5:1:10"}},
+        {"tune, growing an archive of a row step of 2^32 s", {"tune", coarse, "RRA#0:=5"}},
+    };
+    for (const auto &c : creates) {
+        const int signal = signal_of([&] { run(c.vector); });
+        printf("  %-55s librrd: %s\n", c.what,
+               signal != 0 ? ("signal " + std::to_string(signal)).c_str() : "no crash");
+        if (signal == 0) {
+            printf(
+                "    librrd %s no longer crashes on it: its refusal in module/archive_refusal.cpp can go\n",
+                rrd_strversion());
+            ++faults;
+        }
+    }
+    std::string command = "rm -rf '" + dir + "'";
+    if (system(command.c_str()) != 0) {
+        perror(command.c_str());
+    }
+    return faults;
+}
+
+// crashers --fetch FILE recent|before: one fetch of librrd's default window (the last day)
+// or of the hours before the file's last update, its result released.
+int fetch_alone(const char *file, bool recent)
+{
+    vector v(recent ? std::vector<std::string>{"fetch", file, "AVERAGE"}
+                    : std::vector<std::string>{"fetch", file, "AVERAGE", "--start", "1699990000", "--end",
+                                               "1700000000"});
+    time_t start, end;
+    unsigned long step, count;
+    char **names = nullptr;
+    rrd_value_t *data = nullptr;
+    if (rrd_fetch(v.argc(), v.argv<decltype(argv_of(&rrd_fetch))>(), &start, &end, &step, &count, &names,
+                  &data) != 0) {
+        return 1;
+    }
+    for (unsigned long i = 0; i < count; ++i) {
+        free(names[i]);
+    }
+    free(names);
+    free(data);
+    return 0;
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    if (argc == 4 && strcmp(argv[1], "--fetch") == 0) {
+        return fetch_alone(argv[2], strcmp(argv[3], "recent") == 0);
+    }
     unsetenv("RRDCACHED_ADDRESS");
     printf("crashers: librrd %s\n", rrd_strversion());
     int faults = 0;
@@ -179,9 +326,8 @@ int main()
     for (const char *def : defs) {
         def_reading model;
         def_model_read(def, false, &model);
-        const int signal = signal_of([def] {
-            xport({"xport", "--start", "1700000000", "--end", "1700000600", def});
-        });
+        auto export_def = [def] { xport({"xport", "--start", "1700000000", "--end", "1700000600", def}); };
+        const int signal = signal_of(export_def);
         printf("  %-45s librrd: %s\n", def,
                signal != 0 ? ("signal " + std::to_string(signal)).c_str() : "no crash");
         if (signal == 0) {
@@ -248,6 +394,7 @@ int main()
         printf("    librrd %s no longer overflows its stack: the length refusal can go\n", rrd_strversion());
         ++faults;
     }
+    faults += database_faults();
     printf("crashers: %d fault(s)\n", faults);
     return faults == 0 ? 0 : 1;
 }

@@ -24,6 +24,7 @@
 #include <rrd.h>
 
 #include "module/def_model.h"
+#include "tests/librrd/child_run.h"
 
 namespace {
 
@@ -42,11 +43,6 @@ bool record(const char *path)
     opened.push_back('\0');
     errno = ENOENT;
     return true;
-}
-
-template <typename F> F real(const char *name)
-{
-    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 } // namespace
@@ -101,17 +97,7 @@ struct outcome {
 // before: a DEF of real_file that defines the name "v" first, or empty.
 outcome librrd_reading(const std::string &before, const std::string &element)
 {
-    int channel[2];
-    if (pipe(channel) != 0) {
-        perror("pipe");
-        exit(2);
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        const int null = real<int (*)(const char *, int, mode_t)>("open")("/dev/null", O_WRONLY, 0);
-        dup2(null, 1);
-        dup2(null, 2);
+    const child_outcome child = child_run([&] {
         std::vector<char *> argv;
         for (const char *a : {"xport", "--start", "1700000000", "--end", "1700000600"}) {
             argv.push_back(strdup(a));
@@ -130,21 +116,10 @@ outcome librrd_reading(const std::string &before, const std::string &element)
                   static_cast<xport_argv>(static_cast<void *>(argv.data())), nullptr, &start, &end, &step,
                   &columns, &legends, &data);
         armed = false;
-        if (write(channel[1], opened.data(), opened.size()) < 0) {
-            _exit(3);
-        }
-        _exit(0);
-    }
-    close(channel[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(channel[0], buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<size_t>(n));
-    }
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+        return opened;
+    });
+    const int status = child.status;
+    const std::string &text = child.text;
     outcome o{WIFSIGNALED(status) ? WTERMSIG(status) : 0, {}};
     if (!WIFSIGNALED(status) && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
         fprintf(stderr, "child exited with %d\n", WEXITSTATUS(status));
@@ -279,21 +254,6 @@ class generator {
     std::vector<std::string> keys_;
     std::vector<std::string> values_;
 };
-
-std::string shown(const std::string &text)
-{
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7f) {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    return out.size() > 200 ? out.substr(0, 200) + "..." : out;
-}
 
 // The fixed cases first: the attacks and the crashers the module refuses.
 const char *const fixed[] = {

@@ -1,5 +1,5 @@
 --TEST--
-The stubs (stubs/rrd.php for IDEs, rrd.stub.php and classes/*.stub.php for the arg info) name exactly what Reflection shows of the module
+The stubs (rrd.stub.php and classes/*.stub.php for the arg info, and stubs/rrd.php for IDEs, made of them) name exactly what Reflection shows of the module; stubs/rrd.php gives each parameter and return the engine stubs' doc type
 --EXTENSIONS--
 rrd
 --FILE--
@@ -31,13 +31,58 @@ $describe = function (array $functions, array $classes): array {
     return $lines;
 };
 
+// The doc types of the stubs' functions and methods, one line each: a parameter's from its
+// @param, or from a @phpstan-param (the engine stubs' place for a generic type, which
+// stubs/rrd.php has in its @param); the return's from @return.
+$doc_types = function (array $functions, array $classes): array {
+    // A type runs to the first blank outside brackets: "array{a: int, b: list<string>}|false".
+    $type_at = function (string $text): string {
+        $depth = 0;
+        for ($i = 0; $i < strlen($text); $i++) {
+            $depth += match ($text[$i]) { '<', '{', '(' => 1, '>', '}', ')' => -1, default => 0 };
+            if ($depth === 0 && trim($text[$i]) === '') {
+                break;
+            }
+        }
+        return substr($text, 0, $i);
+    };
+    $none = '(no doc type)';
+    $line = function (ReflectionFunctionAbstract $f, string $name) use ($type_at, $none): string {
+        $doc = (string) $f->getDocComment();
+        $types = [];
+        foreach (['param', 'phpstan-param'] as $tag) {
+            preg_match_all('/@' . $tag . '\s+(.+?)\s+\$(\w+)/', $doc, $found, PREG_SET_ORDER);
+            foreach ($found as [, $type, $parameter]) {
+                $types[$parameter] = $type_at($type);
+            }
+        }
+        $parameters = array_map(fn (ReflectionParameter $p) => "\${$p->getName()}: " . ($types[$p->getName()] ?? $none),
+            $f->getParameters());
+        $constructor = $f instanceof ReflectionMethod && $f->isConstructor();
+        $return = preg_match('/@return\s+(.+)/s', $doc, $found) ? ': ' . $type_at($found[1]) : ($constructor ? '' : ": $none");
+        return "$name(" . implode(', ', $parameters) . ")$return";
+    };
+    $lines = [];
+    foreach ($functions as $name) {
+        $lines[] = $line(new ReflectionFunction($name), $name);
+    }
+    foreach ($classes as $name) {
+        foreach ((new ReflectionClass($name))->getMethods() as $m) {
+            $lines[] = $line($m, "$name::{$m->getName()}");
+        }
+    }
+    return $lines;
+};
+
 $classes = ['RRDGraph', 'RRDCreator', 'RRDUpdater'];
 if (!extension_loaded('rrd')) {
     // The child: an engine without the module loads the stub files named on its command line.
     foreach (array_slice($argv, 1) as $file) {
         require $file;
     }
-    echo json_encode($describe(get_defined_functions()['user'], array_values(array_intersect($classes, get_declared_classes())))), "\n";
+    $functions = get_defined_functions()['user'];
+    $declared = array_values(array_intersect($classes, get_declared_classes()));
+    echo json_encode(['described' => $describe($functions, $declared), 'doc types' => $doc_types($functions, $declared)]), "\n";
     exit;
 }
 
@@ -55,7 +100,9 @@ foreach ($stubs as $label => $files) {
     $out = stream_get_contents($pipes[1]);
     $err = stream_get_contents($pipes[2]);
     proc_close($process);
-    $described = json_decode($out, true);
+    $child = json_decode($out, true);
+    $described = $child['described'] ?? null;
+    $types[$label] = $child['doc types'] ?? null;
     if ($described === $module) {
         echo "$label: the same\n";
         continue;
@@ -66,6 +113,22 @@ foreach ($stubs as $label => $files) {
     }
     foreach (array_diff((array) $described, $module) as $line) {
         echo "  stubs only:  $line\n";
+    }
+}
+[$ide, $engine] = array_values($types);
+$untyped = preg_grep('/\(no doc type\)/', (array) $engine);
+if ($ide === $engine && $engine && !$untyped) {
+    echo "doc types: the same in both, one for every parameter and return\n";
+} else {
+    echo "doc types differ:\n";
+    foreach (array_diff((array) $engine, (array) $ide) as $line) {
+        echo "  engine stubs: $line\n";
+    }
+    foreach (array_diff((array) $ide, (array) $engine) as $line) {
+        echo "  stubs/rrd.php: $line\n";
+    }
+    foreach ($untyped as $line) {
+        echo "  untyped: $line\n";
     }
 }
 ?>
@@ -98,3 +161,4 @@ class RRDUpdater constants 0 properties 0
   public update($values, $time = "N")
 stubs/rrd.php: the same
 the arg info stubs: the same
+doc types: the same in both, one for every parameter and return

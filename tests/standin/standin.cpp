@@ -14,6 +14,9 @@
 //     FUNCTION error TEXT        set the library error to TEXT before returning
 //     FUNCTION set NAME TOKENS   an out-value: one token for a number, tokens for a list
 //     FUNCTION node KEY TYPE V   one info-list node (rrd_info, rrd_graph_v), in order
+//     FUNCTION fatal TEXT        the engine's fatal error TEXT from inside the call, before
+//                                anything else: the request ends by a jump out of librrd, as
+//                                when engine code that librrd ran raised it
 //   Tokens are separated by spaces; the token "null" alone makes a null list and "~"
 //   a null element; inside a token \s is a space, \0 a NUL byte, \n a newline, \\ a
 //   backslash. A line beginning with # is a comment.
@@ -173,9 +176,10 @@ std::vector<directive> script_for(const char *function)
         directive d{words[1], {}};
         d.tokens.assign(words.begin() + 2, words.end());
         // An error text keeps its spaces.
-        if (d.verb == "error") {
-            size_t start = text.find(" error ");
-            d.tokens = {start == std::string::npos ? std::string() : text.substr(start + 7)};
+        if (d.verb == "error" || d.verb == "fatal") {
+            const std::string verb = " " + d.verb + " ";
+            size_t start = text.find(verb);
+            d.tokens = {start == std::string::npos ? std::string() : text.substr(start + verb.size())};
         }
         out.push_back(d);
     }
@@ -224,10 +228,33 @@ struct scripted {
     }
 };
 
+// The engine's fatal error, raised as engine code would raise it; it does not return. The
+// text is copied out first: the jump skips every destructor here.
+[[noreturn]] void engine_fatal(const std::string &text)
+{
+    static thread_local char message[1024];
+    std::snprintf(message, sizeof message, "%s", text.c_str());
+    auto error = reinterpret_cast<void (*)(int, const char *, ...)>(dlsym(RTLD_DEFAULT, "zend_error"));
+    if (error == nullptr) {
+        std::fprintf(stderr, "rrd stand-in: no zend_error in the process\n");
+        std::abort();
+    }
+    error(1 /* E_ERROR */, "%s", message);
+    std::abort();
+}
+
 scripted script(const char *function)
 {
     scripted s;
     s.directives = script_for(function);
+    for (const directive &d : s.directives) {
+        if (d.verb == "fatal") {
+            std::string text = unescape(d.tokens[0]);
+            s.directives.clear();
+            s.directives.shrink_to_fit();
+            engine_fatal(text);
+        }
+    }
     for (const directive &d : s.directives) {
         if (d.verb == "pass") {
             s.active = false;
@@ -502,6 +529,17 @@ EXPORT char *rrd_get_error(void)
 EXPORT void rrd_clear_error(void)
 {
     real<void (*)()>("rrd_clear_error")();
+}
+
+// The daemon's flush before a time-point read: passed on, unrecorded.
+EXPORT int rrdc_flush_if_daemon(const char *daemon, const char *filename)
+{
+    return real<int (*)(const char *, const char *)>("rrdc_flush_if_daemon")(daemon, filename);
+}
+
+EXPORT const char *rrd_strerror(int error)
+{
+    return real<const char *(*)(int)>("rrd_strerror")(error);
 }
 
 EXPORT void rrd_set_error(char *format, ...)
