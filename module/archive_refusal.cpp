@@ -274,6 +274,9 @@ struct script_files {
     finding *found;
     // The file at fault, copied out of the model's reading for the message.
     char file[def_file_max + 1];
+    // The files whose headers were read and found clean: a script's DEFs mostly read one
+    // file, whose header is read once.
+    std::vector<std::string> clean;
 };
 
 bool script_element_clean(void *context, int index)
@@ -282,6 +285,14 @@ bool script_element_clean(void *context, int index)
     def_reading reading;
     def_model_read(files->argv[index], true, &reading);
     for (int i = 0; i < reading.file_count; ++i) {
+        bool seen = false;
+        for (const std::string &clean : files->clean) {
+            seen = seen || clean == reading.files[i];
+        }
+        if (seen) {
+            continue;
+        }
+        files->clean.emplace_back(reading.files[i]);
         if (rrd_header_check(reading.files[i], &files->found->header)) {
             memcpy(files->file, reading.files[i], sizeof files->file);
             files->found->kind = finding_kind::header;
@@ -777,7 +788,7 @@ zend_string *archive_refusal(const char *command, int argc, char **argv)
         tune_analyse(argc, argv, &found);
         return finding_message(found, argv);
     }
-    script_files files{argv, &found, {}};
+    script_files files{argv, &found, {}, {}};
     def_model_script(command, argc, argv, script_element_clean, &files);
     // files.file holds the name the message shows: built before files goes.
     return finding_message(found, argv);

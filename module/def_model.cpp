@@ -294,17 +294,109 @@ bool retry(fields f, bool names_before, def_reading *out)
     return true;
 }
 
+// What reading element gives when it has the shape nearly every DEF has, "DEF:name=file:
+// source:CF", and nothing else librrd reads: a name of letters, digits, "_" and "-" that
+// none of the readings looks up, a source that is no bare word, a known function, no
+// escapes and no "cmd" anywhere. Its readings, the retry's included, claim every field and
+// name the one file. Also what an element whose first field is a command other than DEF
+// gives (CDEF, VDEF, LINE ...). False for any other element: the full reading decides.
+bool plain_reading(const char *element, def_reading *out)
+{
+    if (strchr(element, '\\') != nullptr || strstr(element, "cmd") != nullptr) {
+        return false;
+    }
+    const char *first_end = strchr(element, ':');
+    const size_t first_length =
+        first_end != nullptr ? static_cast<size_t>(first_end - element) : strlen(element);
+    if (memchr(element, '=', first_length) != nullptr) {
+        return false;
+    }
+    if (first_length != 3 || strncmp(element, "DEF", 3) != 0) {
+        return true; // its first positional field names another command
+    }
+    if (first_end == nullptr) {
+        return false;
+    }
+    const char *name = first_end + 1;
+    const char *file_end = strchr(name, ':');
+    const char *equal =
+        static_cast<const char *>(memchr(name, '=', file_end != nullptr ? file_end - name : 0));
+    if (file_end == nullptr || equal == nullptr || equal == name) {
+        return false;
+    }
+    const size_t key_length = static_cast<size_t>(equal - name);
+    for (const char *c = name; c != equal; ++c) {
+        // ASCII by value: a byte with the high bit set reads as another key once the retry
+        // flips that bit.
+        if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || *c == '_' ||
+              *c == '-')) {
+            return false;
+        }
+    }
+    // Every key a reading looks up or a synonym stands for; "pos" begins the positional keys.
+    for (const char *looked_up : {"debug", "vname", "rrd", "ds", "cf", "reduce", "daemon", "step", "start",
+                                  "end", "label", "colour", "colour2", "legend", "color", "color2"}) {
+        if (strlen(looked_up) == key_length && strncmp(name, looked_up, key_length) == 0) {
+            return false;
+        }
+    }
+    if (key_length >= 3 && strncmp(name, "pos", 3) == 0) {
+        return false;
+    }
+    const char *source = file_end + 1;
+    const char *source_end = strchr(source, ':');
+    if (source_end == nullptr || memchr(source, '=', static_cast<size_t>(source_end - source)) != nullptr) {
+        return false;
+    }
+    const size_t source_length = static_cast<size_t>(source_end - source);
+    for (const char *word : {"STACK", "strftime", "dashes", "valstrftime", "valstrfduration", "skipscale"}) {
+        if (strlen(word) == source_length && strncmp(source, word, source_length) == 0) {
+            return false;
+        }
+    }
+    const char *cf = source_end + 1;
+    if (strchr(cf, ':') != nullptr || strchr(cf, '=') != nullptr || !cf_known(cf)) {
+        return false;
+    }
+    out->is_def = true;
+    out->first_reading_files = 1;
+    const size_t file_length = static_cast<size_t>(file_end - (equal + 1));
+    const size_t kept = file_length < def_file_max ? file_length : def_file_max;
+    memcpy(out->files[0], equal + 1, kept);
+    out->files[0][kept] = '\0';
+    out->file_count = 1;
+    return true;
+}
+
 } // namespace
 
-void def_model_read(const char *element, bool names_before, def_reading *out)
+namespace {
+
+void reading_clear(def_reading *out)
 {
     out->is_def = false;
     out->crash = def_crash::none;
     out->unused_fields = false;
     out->file_count = 0;
     out->first_reading_files = 0;
+}
+
+} // namespace
+
+void def_model_read(const char *element, bool names_before, def_reading *out)
+{
+    reading_clear(out);
     // A DEF's command field reads "DEF", which escapes cannot split: most script elements
-    // are told apart without being read.
+    // are told apart without being read, and most DEFs by their shape.
+    if (strstr(element, "DEF") == nullptr || plain_reading(element, out)) {
+        return;
+    }
+    def_model_read_full(element, names_before, out);
+}
+
+void def_model_read_full(const char *element, bool names_before, def_reading *out)
+{
+    reading_clear(out);
     if (strstr(element, "DEF") == nullptr) {
         return;
     }

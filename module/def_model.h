@@ -33,6 +33,10 @@ struct def_reading {
 // C++ library but keeps nothing after it returns; the result is plain data.
 void def_model_read(const char *element, bool names_before, def_reading *reading);
 
+// The same reading without the shortcut def_model_read takes for a DEF of the plain shape
+// ("DEF:name=file:source:CF"): the DEF differential checks that the two agree.
+void def_model_read_full(const char *element, bool names_before, def_reading *reading);
+
 // Walks a graph, graphv or xport vector (command word first) as librrd's option parser
 // does and calls visit with the index of each script element, in librrd's order, until
 // visit returns false. The image file of a graph is not a script element. Returns false,

@@ -461,10 +461,11 @@ librrd_command librrd_command_named(const char *word)
 
 librrd_release librrd_release_loaded()
 {
-    if (librrd_loaded_at_least(1, 9)) {
-        return librrd_release::r1_9;
-    }
-    return librrd_loaded_at_least(1, 8) ? librrd_release::r1_8 : librrd_release::r1_7;
+    // The library a process has loaded stays: its version text is read once, not on every walk.
+    static const librrd_release loaded = librrd_loaded_at_least(1, 9)   ? librrd_release::r1_9
+                                         : librrd_loaded_at_least(1, 8) ? librrd_release::r1_8
+                                                                        : librrd_release::r1_7;
+    return loaded;
 }
 
 bool librrd_walk(librrd_command command, librrd_release release, int argc, char *const *argv,

@@ -306,6 +306,17 @@ int main(int argc, char **argv)
         def_model_read(element.c_str(), after, &model);
         const outcome librrd = librrd_reading(after ? before : std::string(), element);
         std::string fault;
+        def_reading full;
+        def_model_read_full(element.c_str(), after, &full);
+        bool same = model.is_def == full.is_def && model.crash == full.crash &&
+                    model.unused_fields == full.unused_fields && model.file_count == full.file_count &&
+                    model.first_reading_files == full.first_reading_files;
+        for (int f = 0; same && f < model.file_count; ++f) {
+            same = strcmp(model.files[f], full.files[f]) == 0;
+        }
+        if (!same) {
+            fault += "the plain DEF's shortcut reads it otherwise than the whole model; ";
+        }
         for (const std::string &file : librrd.files) {
             bool known = false;
             for (int f = 0; f < model.file_count; ++f) {
