@@ -70,8 +70,8 @@ echo "(engine peak: the engine's allocator while the call ran; process peak: res
 # of librrd from C (bench/small.c, each with its release of what librrd hands over), at PHP's
 # default memory_limit. The two programs run on one core and take turns sample by sample
 # over two FIFOs, so that a machine whose load changes slows both alike; each prints the
-# best time of a call in each of several groups of runs. The ratio is the module's best
-# over C's; each group's ratio shows the spread.
+# best time of a call in each of several groups of runs. A group's ratio is the module's
+# best over C's in that group; the ratio is their median, and their range the spread.
 small_php=(php -n -d extension="$root/modules/rrd.so" -d memory_limit=128M)
 small=$out/small.d
 for who in php c; do
@@ -79,13 +79,22 @@ for who in php c; do
 done
 rm -f "$small/to_c" "$small/to_php"
 mkfifo "$small/to_c" "$small/to_php"
-core=$(sed -n "s/^Cpus_allowed_list:.*[[:space:],-]//p" /proc/self/status) # the last this shell may use
-small_args=("$small" "$small_start" "$small_end" 6 $((runs * 4)) "$small/to_c" "$small/to_php")
+# The core this shell may use that was idlest over half a second (idle time in /proc/stat).
+allowed=$(awk '/^Cpus_allowed_list/ { n = split($2, r, ","); for (i = 1; i <= n; i++) { m = split(r[i], b, "-")
+    for (c = b[1]; c <= b[m]; c++) printf "%d ", c } }' /proc/self/status)
+idle_times() { awk '/^cpu[0-9]/ { print substr($1, 4), $5 + $6 }' /proc/stat; }
+idle_before=$(idle_times)
+sleep 0.5
+core=$(awk -v allowed="$allowed" 'BEGIN { n = split(allowed, l, " "); for (i = 1; i <= n; i++) ok[l[i]] = 1; most = -1 }
+    NR == FNR { before[$1] = $2; next }
+    ($1 in ok) && $2 - before[$1] > most { most = $2 - before[$1]; core = $1 }
+    END { print core }' <(echo "$idle_before") <(idle_times))
+small_args=("$small" "$small_start" "$small_end" 8 $((runs * 4)) "$small/to_c" "$small/to_php")
 taskset -c "$core" "$out/small" "${small_args[@]}" >"$small/c.out" &
 taskset -c "$core" "${small_php[@]}" "$root/bench/small.php" "${small_args[@]}" >"$small/php.out"
 wait $!
 echo
-printf '%-16s %9s %9s %6s   %s\n' call 'php us' 'C us' us/C "groups' us/C: lowest-highest, half the range"
+printf '%-16s %9s %9s %6s   %s\n' call 'php us' 'C us' us/C "the 8 groups' us/C: lowest-highest, half the range"
 declare -A small_ratio small_php_us
 while read -r call row; do
     read -r php_us c_us ratio spread <<<"$row"
@@ -93,13 +102,16 @@ while read -r call row; do
     small_php_us[$call]=$php_us
     printf '%-16s %9s %9s %6s   %s\n' "$call" "$php_us" "$c_us" "$ratio" "$spread"
 done < <(awk 'NR == FNR { c[$1] = $0; next } {
-    split(c[$1], cs); groups = NF - 1; php = 1e30; cb = 1e30; low = 1e30; high = 0
+    split(c[$1], cs); groups = NF - 1; php = 1e30; cb = 1e30
     for (i = 2; i <= groups + 1; i++) {
-        r = $i / cs[i]
-        if (r < low) low = r; if (r > high) high = r
+        r[i - 1] = $i / cs[i]
         if ($i < php) php = $i; if (cs[i] < cb) cb = cs[i]
     }
-    printf "%s %.3f %.3f %.2f %.3f-%.3f,+-%.1f%%\n", $1, php, cb, php / cb, low, high, 100 * (high - low) / (high + low)
+    # sorted, for the median and the range
+    for (i = 2; i <= groups; i++) for (j = i; j > 1 && r[j - 1] > r[j]; j--) { t = r[j]; r[j] = r[j - 1]; r[j - 1] = t }
+    median = groups % 2 ? r[(groups + 1) / 2] : (r[groups / 2] + r[groups / 2 + 1]) / 2
+    printf "%s %.3f %.3f %.2f %.3f-%.3f,+-%.1f%%\n", $1, php, cb, median, r[1], r[groups],
+        100 * (r[groups] - r[1]) / (r[groups] + r[1])
 }' "$small/c.out" "$small/php.out")
 update=$(awk -v a="${small_ratio[update_function]}" -v b="${small_ratio[update_method]}" 'BEGIN { print (a > b ? a : b) }')
 echo "(fetch: 600 rows x 4; xport: 3 DEFs x 600 rows and a CDEF; graph: 600 x 200 PNG with PRINT; update: 4 values" \

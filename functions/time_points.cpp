@@ -61,8 +61,12 @@ library_outcome time_point_call(const char *command, const char *file, Local &&l
     // Asking the daemon needs librrd 1.8's client, as above.
     const bool ask = place == daemon_place::remote && librrd_loaded_at_least(1, 8);
     bool succeeded = false;
-    bailout_guard([&] { succeeded = daemon_flush(file) && (ask ? remote() : local()); },
-                  [&] { turn.release(); });
+    // Without a daemon there is nothing to flush (and the environment is read once).
+    bailout_guard(
+        [&] {
+            succeeded = (place == daemon_place::none || daemon_flush(file)) && (ask ? remote() : local());
+        },
+        [&] { turn.release(); });
     turn.release();
     return library_outcome_of(command, succeeded);
 }
