@@ -73,9 +73,13 @@ echo "(engine peak: the engine's allocator while the call ran; process peak: res
 # best time of a call in each of several groups of runs. A group's ratio is the module's
 # best over C's in that group; the ratio is their median, and their range the spread.
 small_php=(php -n -d extension="$root/modules/rrd.so" -d memory_limit=128M)
+# PHP's FFI extension, where there is one, for librrd's own update from the PHP process.
+if php -n -d extension=ffi -r 'exit(class_exists("FFI") ? 0 : 1);' 2>/dev/null; then
+    small_php+=(-d extension=ffi -d ffi.enable=1)
+fi
 small=$out/small.d
 for who in php c; do
-    for way in function method; do cp "$small/update.rrd" "$small/update-$who-$way.rrd"; done
+    for way in function method ffi; do cp "$small/update.rrd" "$small/update-$who-$way.rrd"; done
 done
 rm -f "$small/to_c" "$small/to_php"
 mkfifo "$small/to_c" "$small/to_php"
@@ -117,6 +121,10 @@ update=$(awk -v a="${small_ratio[update_function]}" -v b="${small_ratio[update_m
 echo "(fetch: 600 rows x 4; xport: 3 DEFs x 600 rows and a CDEF; graph: 600 x 200 PNG with PRINT; update: 4 values" \
     "through rrd_update and RRDUpdater; info: 20 data sources, 10 archives," \
     "$("${php[@]}" -r "echo count(rrd_info('$small/small.rrd'));") entries; one core: $core)"
+if [ -n "${small_ratio[update_ffi]:-}" ]; then
+    echo "(update_ffi: librrd's own rrd_update called through PHP's FFI from the PHP process, the module not involved:" \
+        "what running in that process adds to librrd's call)"
+fi
 echo "small: fetch ${small_ratio[fetch]}, xport ${small_ratio[xport]}, graph ${small_ratio[graph]}, update $update," \
     "info ${small_ratio[info]}, lastupdate ${small_ratio[lastupdate]}"
 cores=$(nproc) # the cores this process may use, as the module counts them

@@ -40,10 +40,11 @@ static void strings_free(char **list, unsigned long count)
 }
 
 static char dir[4096], fetch_file[4200], small_file[4200], graph_file[4200];
-static char update_function_file[4200], update_method_file[4200];
+/* The update files of the three ways: rrd_update, RRDUpdater, and librrd through FFI. */
+static char update_files[3][4200];
 static char def_a[4300], def_b[4300], def_c[4300];
 static char *start, *end;
-static long update_next[2] = {UPDATE_FROM + 1, UPDATE_FROM + 1};
+static long update_next[3] = {UPDATE_FROM + 1, UPDATE_FROM + 1, UPDATE_FROM + 1};
 
 /* librrd 1.8 on takes const char **: a void * converts to either. */
 #define ARGS(v) ((void *)(v))
@@ -114,15 +115,16 @@ static void graph_call(void)
 }
 
 /* One update of 4 values, a second after the last, as rrd_update's array element or as
- * RRDUpdater hands it over (with a template naming the sources). */
-static void update_call(int method)
+ * RRDUpdater hands it over (with a template naming the sources); the third way is the
+ * second's, for bench/small.php's call of librrd through FFI. */
+static void update_call(int way)
 {
     char values[100], template[] = "--template=a:b:c:d";
-    long t = update_next[method]++;
+    long t = update_next[way]++;
     snprintf(values, sizeof values, "%ld:%ld:%ld:%ld:%ld", t, t % 100, t % 7, t % 1000, t % 13);
-    char *plain[] = {"update", update_function_file, values, NULL};
-    char *templated[] = {"update", update_method_file, template, values, NULL};
-    int rc = method ? rrd_update(COUNT(templated), ARGS(templated)) : rrd_update(COUNT(plain), ARGS(plain));
+    char *plain[] = {"update", update_files[way], values, NULL};
+    char *templated[] = {"update", update_files[way], template, values, NULL};
+    int rc = way != 0 ? rrd_update(COUNT(templated), ARGS(templated)) : rrd_update(COUNT(plain), ARGS(plain));
     if (rc != 0) {
         fail("update");
     }
@@ -136,6 +138,11 @@ static void update_function_call(void)
 static void update_method_call(void)
 {
     update_call(1);
+}
+
+static void update_ffi_call(void)
+{
+    update_call(2);
 }
 
 static void info_call(void)
@@ -184,6 +191,7 @@ static const struct {
     {"graph", graph_call, 1},
     {"update_function", update_function_call, 10},
     {"update_method", update_method_call, 10},
+    {"update_ffi", update_ffi_call, 10},
     {"info", info_call, 4},
     {"lastupdate", lastupdate_call, 15},
     {"first", first_call, 20},
@@ -237,8 +245,10 @@ int main(int argc, char **argv)
     snprintf(fetch_file, sizeof fetch_file, "%s/fetch.rrd", dir);
     snprintf(small_file, sizeof small_file, "%s/small.rrd", dir);
     snprintf(graph_file, sizeof graph_file, "%s/graph-c.png", dir);
-    snprintf(update_function_file, sizeof update_function_file, "%s/update-c-function.rrd", dir);
-    snprintf(update_method_file, sizeof update_method_file, "%s/update-c-method.rrd", dir);
+    const char *const ways[] = {"function", "method", "ffi"};
+    for (int way = 0; way < 3; way++) {
+        snprintf(update_files[way], sizeof update_files[way], "%s/update-c-%s.rrd", dir, ways[way]);
+    }
     snprintf(def_a, sizeof def_a, "DEF:a=%s:a:AVERAGE", fetch_file);
     snprintf(def_b, sizeof def_b, "DEF:b=%s:b:AVERAGE", fetch_file);
     snprintf(def_c, sizeof def_c, "DEF:c=%s:c:AVERAGE", fetch_file);

@@ -52,7 +52,7 @@ $xport_options = ['--start', $start, '--end', $end, '--step', '60', '--maxrows',
 $graph_options = ['--start', $start, '--end', $end, '--width', '600', '--height', '200', $defs[0], $defs[1],
     'LINE1:a#cc0000:a', 'LINE1:b#0000cc:b', 'PRINT:a:AVERAGE:%.2lf', 'PRINT:b:MAX:%.2lf'];
 $updater = new RRDUpdater("$dir/update-php-method.rrd");
-$next = [UPDATE_FROM + 1, UPDATE_FROM + 1];
+$next = [UPDATE_FROM + 1, UPDATE_FROM + 1, UPDATE_FROM + 1];
 
 function fail(string $kind): never
 {
@@ -88,6 +88,33 @@ $kinds = [
             $t = $next[1]++;
             $updater->update(['a' => $t % 100, 'b' => $t % 7, 'c' => $t % 1000, 'd' => $t % 13], (string) $t)
                 or fail('update');
+        }
+    }],
+    // librrd's own rrd_update called through FFI from this process, without the module: what
+    // the PHP process itself adds to librrd's call.
+    'update_ffi' => [10, function (int $calls) use ($dir, &$next) {
+        static $ffi, $argv, $parts;
+        if (!class_exists('FFI')) {
+            return; // without the FFI extension: the turn is taken, nothing is printed
+        }
+        if ($ffi === null) {
+            $ffi = FFI::cdef('int rrd_update(int argc, char **argv);', 'librrd.so.8');
+            $argv = FFI::new('char *[5]', false);
+            foreach (['update', "$dir/update-php-ffi.rrd", '--template=a:b:c:d', str_repeat("\0", 100)] as $i => $text) {
+                $parts[$i] = FFI::new('char[' . (strlen($text) + 1) . ']', false);
+                FFI::memcpy($parts[$i], $text, strlen($text));
+            }
+        }
+        for ($i = 0; $i < $calls; $i++) {
+            $t = $next[2]++;
+            $values = "$t:" . $t % 100 . ':' . $t % 7 . ':' . $t % 1000 . ':' . $t % 13 . "\0";
+            FFI::memcpy($parts[3], $values, strlen($values));
+            // librrd's option parser reorders the vector: it is laid out again each call.
+            foreach ($parts as $j => $part) {
+                $argv[$j] = FFI::cast('char *', FFI::addr($part[0]));
+            }
+            $argv[4] = null;
+            $ffi->rrd_update(4, $argv) === 0 or fail('update');
         }
     }],
     'info' => [4, function (int $calls) use ($small) {
@@ -132,6 +159,9 @@ for ($group = 0; $group < $groups; $group++) {
             }
         }
     }
+}
+if (!class_exists('FFI')) {
+    unset($best['update_ffi']);
 }
 foreach ($best as $kind => $groups_best) {
     echo $kind, ' ', implode(' ', array_map(fn ($us) => sprintf('%.3f', $us), $groups_best)), "\n";
