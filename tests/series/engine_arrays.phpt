@@ -11,7 +11,8 @@ require __DIR__ . '/../fixtures.inc';
 
 // Each series array is compared with one that PHP builds key by key ($a[$t] = $v) from the
 // frame. Steps that share factors of two with the hash size put several keys in a slot
-// (65536: every key in one chain); sizes sit around the table's powers of two; the last
+// (65536: every key in one chain); sizes sit around the table's powers of two; 5 and 9
+// sources fill more columns at once than the others (9: a group of 8, then one); the last
 // case is large enough to be filled on several threads.
 $cases = [
     // step, rows, sources
@@ -22,6 +23,8 @@ $cases = [
     [60, 1023, 1],
     [60, 1024, 2],
     [60, 1025, 1],
+    [60, 600, 5],
+    [300, 100, 9],
     [1, 4097, 1],
     [1024, 1000, 2],
     [65536, 600, 1],
@@ -155,6 +158,8 @@ step 300, 9 rows (fetch 9, export 9), 3 sources: same
 step 60, 1023 rows (fetch 1023, export 1023), 1 sources: same
 step 60, 1024 rows (fetch 1024, export 1024), 2 sources: same
 step 60, 1025 rows (fetch 1025, export 1025), 1 sources: same
+step 60, 600 rows (fetch 600, export 600), 5 sources: same
+step 300, 100 rows (fetch 100, export 100), 9 sources: same
 step 1, 4097 rows (fetch 4097, export 4097), 1 sources: same
 step 1024, 1000 rows (fetch 1000, export 1000), 2 sources: same
 step 65536, 600 rows (fetch 600, export 600), 1 sources: same
