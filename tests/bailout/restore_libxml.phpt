@@ -20,9 +20,11 @@ make_database("$dir/db.rrd");
 $dump = rrdtool('dump', "$dir/db.rrd");
 file_put_contents("$dir/entity.txt", "7");
 // A dump whose first archive's xff comes from an external entity.
-file_put_contents("$dir/entity.xml", preg_replace(
-    ['~<!DOCTYPE[^>]*>~', '~<xff>[^<]*</xff>~'],
-    ['<!DOCTYPE rrd [<!ENTITY x SYSTEM "entity.txt">]>', '<xff>0.&x;</xff>'], $dump, 1));
+$between = fn ($text, $from, $to) => [$at = strpos($text, $from), strpos($text, $to, $at + 1) - $at];
+[$at, $length] = $between($dump, '<!DOCTYPE', "\n");
+$dump = substr_replace($dump, '<!DOCTYPE rrd [<!ENTITY x SYSTEM "entity.txt">]>', $at, $length);
+[$at, $length] = $between($dump, '<xff>', '</xff>');
+file_put_contents("$dir/entity.xml", substr_replace($dump, '<xff>0.&x;', $at, $length));
 file_put_contents("$dir/bad.xml", "<?xml version=\"1.0\"?>\n<rrd><version>0003</version><oops");
 file_put_contents("$dir/inc.xsl", '<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform"/>');
 
