@@ -24,7 +24,7 @@ need_packages() {
     apt-get install -y -qq "${missing[@]}" >&2
 }
 
-module_packages=(php8.2-cli php8.2-dev librrd-dev pkg-config g++ make)
+module_packages=(php8.2-cli php8.2-dev librrd-dev libxml2-dev pkg-config g++ make)
 
 # build_module DIR PHPIZE PHP_CONFIG: the standard phpize, configure, make in DIR.
 # Fails when the compiler warns about one of our sources.
