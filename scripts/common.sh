@@ -36,7 +36,7 @@ debian_php() {
 }
 php_version=$(debian_php)
 php_version=${php_version:-8.2}
-module_packages=("php$php_version-cli" "php$php_version-dev" librrd-dev pkg-config g++ make)
+module_packages=("php$php_version-cli" "php$php_version-dev" librrd-dev libxml2-dev pkg-config g++ make)
 
 # mirror_uri SUITE: the URI of the first enabled "deb" entry of the machine's apt sources
 # (deb822 .sources files and one-line lists) that serves SUITE.
