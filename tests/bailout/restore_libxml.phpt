@@ -9,8 +9,9 @@ foreach (['rrdtool', 'timeout'] as $program) {
         die("skip needs the $program program");
     }
 }
-// The engine's own dom and xsl, loaded beside the module in the processes the test starts.
-if (shell_exec(escapeshellarg(PHP_BINARY) . ' -n -d extension=dom -d extension=xsl -r "echo class_exists(\'XSLTProcessor\') ? 1 : 0;" 2>/dev/null') !== '1') {
+// The engine's own dom and xsl, built in or loaded beside the module in the processes the test starts.
+$has_xsl = fn (string $ini) => shell_exec(escapeshellarg(PHP_BINARY) . " -n $ini -r \"echo class_exists('XSLTProcessor') ? 1 : 0;\" 2>/dev/null") === '1';
+if (!$has_xsl('') && !$has_xsl('-d extension=' . PHP_EXTENSION_DIR . '/dom.so -d extension=' . PHP_EXTENSION_DIR . '/xsl.so')) {
     die('skip needs the engine\'s dom and xsl extensions (Debian: php8.2-xml)');
 }
 ?>
@@ -52,10 +53,14 @@ $xsl->loadXML(\'<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/
 (new XSLTProcessor())->importStylesheet($xsl);
 echo "imported\n";
 ';
-// Each part in a process of its own, with the engine's dom and xsl beside the module.
-$run = function (string $code) use ($dir) {
+// Each part in a process of its own, with the engine's dom and xsl beside the module
+// (unless the engine has them built in).
+$xml_extensions = class_exists('XSLTProcessor', false) || shell_exec(escapeshellarg(PHP_BINARY)
+    . " -n -r \"echo class_exists('XSLTProcessor') ? 1 : 0;\" 2>/dev/null") === '1' ? ''
+    : ' -d extension=' . PHP_EXTENSION_DIR . '/dom.so -d extension=' . PHP_EXTENSION_DIR . '/xsl.so';
+$run = function (string $code) use ($dir, $xml_extensions) {
     $began = microtime(true);
-    $output = (string) shell_exec('timeout -s KILL 10 ' . php_with_module() . ' -d extension=dom -d extension=xsl'
+    $output = (string) shell_exec('timeout -s KILL 10 ' . php_with_module() . $xml_extensions
         . ' -d display_errors=1 -r ' . escapeshellarg('$dir = ' . var_export($dir, true) . ';' . $code) . ' 2>&1');
     echo str_replace($dir, 'DIR', $output), microtime(true) - $began > 8 ? "(timed out)\n" : '';
 };
