@@ -2,7 +2,7 @@
 // rrd_fetch: a file's stored series, one array per data source mapping timestamps to values.
 #include "functions/functions.h"
 #include "functions/parameters.h"
-#include "functions/series.h"
+#include "results/series.h"
 #include "module/arg_vector.h"
 #include "module/librrd_memory.h"
 
