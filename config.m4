@@ -83,6 +83,7 @@ if test "$PHP_RRD" != "no"; then
     functions/time_points.cpp \
     functions/graph.cpp \
     functions/info.cpp \
+    functions/errors.cpp \
     results/series.cpp \
     results/graph.cpp \
     results/info.cpp \

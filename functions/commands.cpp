@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // The commands that write a database and report only whether they succeeded.
-#include "functions/functions.h"
 #include "functions/parameters.h"
 #include "module/librrd_options.h"
 #include "module/paths.h"

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // rrd_fetch: a file's stored series, one array per data source mapping timestamps to values.
-#include "functions/functions.h"
 #include "functions/parameters.h"
 #include "results/series.h"
 #include "module/arg_vector.h"

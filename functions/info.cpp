@@ -2,7 +2,6 @@
 // rrd_info: a file's header information as a flat array.
 #include "results/info.h"
 #include "functions/parameters.h"
-#include "functions/functions.h"
 #include "module/librrd_memory.h"
 #include "module/bailout_guard.h"
 #include "module/daemon.h"

@@ -2,7 +2,6 @@
 // rrd_first, rrd_last, rrd_lastupdate: points in time of one file, asked without a vector.
 #include <climits>
 
-#include "functions/functions.h"
 #include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_memory.h"

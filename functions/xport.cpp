@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // rrd_xport: exported series, one column per XPORT with its legend and its values.
-#include "functions/functions.h"
 #include "results/series.h"
 #include "module/arg_vector.h"
 #include "module/librrd_memory.h"
