@@ -59,6 +59,7 @@ if test "$PHP_RRD" != "no"; then
 
   RRD_SOURCES="rrd.cpp \
     module/arg_vector.cpp \
+    module/librrd_call.cpp \
     module/library_error.cpp \
     module/library_lifetime.cpp \
     module/graphing.cpp \

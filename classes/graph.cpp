@@ -10,7 +10,7 @@ namespace {
 #include "module/paths.h"
 #include "results/graph.h"
 #include "results/info.h"
-#include "module/arg_vector.h"
+#include "module/librrd_call.h"
 #include "module/graphing.h"
 #include "module/temporary_array.h"
 

@@ -3,7 +3,7 @@
 #include "functions/parameters.h"
 #include "module/librrd_options.h"
 #include "module/paths.h"
-#include "module/arg_vector.h"
+#include "module/librrd_call.h"
 #include "module/temporary_array.h"
 #include "module/bailout_guard.h"
 #include "module/xml_isolation.h"

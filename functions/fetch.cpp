@@ -2,7 +2,7 @@
 // rrd_fetch: a file's stored series, one array per data source mapping timestamps to values.
 #include "functions/parameters.h"
 #include "results/series.h"
-#include "module/arg_vector.h"
+#include "module/librrd_call.h"
 #include "module/librrd_memory.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // rrd_graph: draws an image and returns its size and the texts librrd computed for it.
 #include "results/graph.h"
 #include "functions/parameters.h"
-#include "module/arg_vector.h"
+#include "module/librrd_call.h"
 #include "module/graphing.h"
 #include "module/librrd_memory.h"
 

@@ -7,7 +7,7 @@
 #include "module/daemon.h"
 #include "module/library_error.h"
 #include "module/paths.h"
-#include "module/arg_vector.h"
+#include "module/librrd_call.h"
 
 PHP_FUNCTION(rrd_info)
 {

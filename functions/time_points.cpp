@@ -8,7 +8,7 @@
 #include "module/bailout_guard.h"
 #include "module/daemon.h"
 #include "module/library_error.h"
-#include "module/arg_vector.h"
+#include "module/librrd_call.h"
 
 extern "C" {
 #include <rrd_client.h>
