@@ -234,7 +234,7 @@ daemons_run() {
 # copy_sources DIR: the module's sources into DIR, for a build of its own (the checkout's
 # subfolders also hold the main build's objects).
 copy_sources() {
-    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
+    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module results functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
         -exec cp --parents {} "$1/" \;)
 }
 
@@ -339,7 +339,7 @@ release_leg() {
 
 # sources: the sources' own properties, the same on every engine.
 sources_formatted() {
-    (cd "$root" && clang-format --dry-run --Werror $(find rrd.cpp module functions classes tests/standin \
+    (cd "$root" && clang-format --dry-run --Werror $(find rrd.cpp module results functions classes tests/standin \
         tests/threads tests/librrd bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' \
         2>/dev/null) php_rrd.h)
 }
