@@ -29,7 +29,9 @@ $size = filesize("$dir/big.rrd");
 $other = '
 [, $what, $target, $go, $stop] = $argv;
 echo "ready\n";
-while (!file_exists($go)) { usleep(100); }
+// Bounded: a child whose test has gone away ends by itself.
+$deadline = microtime(true) + 120;
+while (!file_exists($go) && microtime(true) < $deadline) { usleep(100); }
 if ($what === "make") {
     usleep(50000);
     $file = fopen($target, "x");
@@ -44,7 +46,7 @@ do {
     $seen = @filesize($target);
     if ($seen !== false) { $sizes[$seen] = true; }
     usleep(50);
-} while (!$stopped);
+} while (!$stopped && microtime(true) < $deadline);
 echo implode(",", array_keys($sizes));
 ';
 function with_other(string $what, string $target, callable $restore): string
