@@ -59,6 +59,7 @@ if test "$PHP_RRD" != "no"; then
 
   RRD_SOURCES="rrd.cpp \
     module/arg_vector.cpp \
+    module/librrd_call.cpp \
     module/library_error.cpp \
     module/library_lifetime.cpp \
     module/graphing.cpp \
@@ -78,12 +79,15 @@ if test "$PHP_RRD" != "no"; then
     functions/parameters.cpp \
     functions/commands.cpp \
     functions/restore_target.cpp \
-    functions/series.cpp \
     functions/fetch.cpp \
     functions/xport.cpp \
     functions/time_points.cpp \
     functions/graph.cpp \
     functions/info.cpp \
+    functions/errors.cpp \
+    results/series.cpp \
+    results/graph.cpp \
+    results/info.cpp \
     classes/storage.cpp \
     classes/creator.cpp \
     classes/graph.cpp \
@@ -103,6 +107,7 @@ if test "$PHP_RRD" != "no"; then
   dnl make test builds the recording stand-in for librrd that some tests preload.
   PHP_ADD_MAKEFILE_FRAGMENT
   PHP_ADD_BUILD_DIR($ext_builddir/module)
+  PHP_ADD_BUILD_DIR($ext_builddir/results)
   PHP_ADD_BUILD_DIR($ext_builddir/functions)
   PHP_ADD_BUILD_DIR($ext_builddir/classes)
 fi

@@ -149,7 +149,7 @@ echo "header check, fetch of 600 rows x 4: librrd from C ${hc[fetch]} us, after 
 # the calling thread alone (RRD_SERIES_MAX_THREADS=1); the two take turns, best of the
 # rounds. "under load" is the throughput (fetches a second) of the first over the second.
 one=$out/one-thread
-if [ ! -f "$one/modules/rrd.so" ] || [ -n "$(find "$root/module" "$root/functions" "$root/classes" "$root/rrd.cpp" \
+if [ ! -f "$one/modules/rrd.so" ] || [ -n "$(find "$root/module" "$root/results" "$root/functions" "$root/classes" "$root/rrd.cpp" \
     -newer "$one/modules/rrd.so" -print -quit)" ]; then
     log "building the module with one fill thread"
     rm -rf "$one"

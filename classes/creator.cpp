@@ -8,7 +8,7 @@ namespace {
 #include "classes/creator_arginfo.h"
 }
 #include "module/paths.h"
-#include "module/arg_vector.h"
+#include "module/librrd_call.h"
 #include "module/temporary_array.h"
 
 namespace {

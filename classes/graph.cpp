@@ -8,9 +8,9 @@ namespace {
 #include "classes/graph_arginfo.h"
 }
 #include "module/paths.h"
-#include "functions/graph.h"
-#include "functions/info.h"
-#include "module/arg_vector.h"
+#include "results/graph.h"
+#include "results/info.h"
+#include "module/librrd_call.h"
 #include "module/graphing.h"
 #include "module/temporary_array.h"
 

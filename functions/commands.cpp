@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The commands that write a database and report only whether they succeeded.
-#include "functions/functions.h"
 #include "functions/parameters.h"
 #include "module/librrd_options.h"
 #include "module/paths.h"
-#include "module/arg_vector.h"
+#include "module/librrd_call.h"
 #include "module/temporary_array.h"
 #include "module/bailout_guard.h"
 #include "module/xml_isolation.h"

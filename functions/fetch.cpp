@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT
 // rrd_fetch: a file's stored series, one array per data source mapping timestamps to values.
-#include "functions/functions.h"
 #include "functions/parameters.h"
-#include "functions/series.h"
-#include "module/arg_vector.h"
+#include "results/series.h"
+#include "module/librrd_call.h"
 #include "module/librrd_memory.h"
 
 namespace {

@@ -60,9 +60,9 @@ void take_owner(const char *file, const struct stat &of)
     if (of.st_uid == geteuid() && of.st_gid == getegid()) {
         return;
     }
-    if (chown(file, of.st_uid, of.st_gid) != 0 && chown(file, static_cast<uid_t>(-1), of.st_gid) != 0) {
-        return;
-    }
+    const bool given =
+        chown(file, of.st_uid, of.st_gid) == 0 || chown(file, static_cast<uid_t>(-1), of.st_gid) == 0;
+    static_cast<void>(given);
 }
 
 } // namespace
@@ -96,8 +96,7 @@ bool restore_target::prepare(const char *target, bool force)
                 return false;
             }
             if (!S_ISREG(status.st_mode)) {
-                direct_ = true;
-                return true;
+                return true; // a device, a pipe: librrd writes into it
             }
             replaces_ = true;
             replaced_ = status;
@@ -118,8 +117,7 @@ bool restore_target::prepare(const char *target, bool force)
     if (mkdtemp(folder_) == nullptr) {
         const int error = errno;
         if (replaces_) {
-            direct_ = true; // librrd writes into the file, as it would alone
-            return true;
+            return true; // librrd writes into the file, as it would alone
         }
         creating_error(target, error);
         return false;

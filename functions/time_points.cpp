@@ -2,14 +2,13 @@
 // rrd_first, rrd_last, rrd_lastupdate: points in time of one file, asked without a vector.
 #include <climits>
 
-#include "functions/functions.h"
 #include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_memory.h"
 #include "module/bailout_guard.h"
 #include "module/daemon.h"
 #include "module/library_error.h"
-#include "module/arg_vector.h"
+#include "module/librrd_call.h"
 
 extern "C" {
 #include <rrd_client.h>

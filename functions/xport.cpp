@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // rrd_xport: exported series, one column per XPORT with its legend and its values.
-#include "functions/functions.h"
-#include "functions/series.h"
-#include "module/arg_vector.h"
+#include "results/series.h"
+#include "module/librrd_call.h"
 #include "module/librrd_memory.h"
 
 namespace {

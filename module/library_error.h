@@ -25,6 +25,3 @@ library_outcome library_outcome_of(const char *command, bool succeeded);
 // A method's way of reporting a failed librrd call: the library's message becomes the
 // engine's base Exception (code 0), and is then cleared.
 void library_error_throw();
-
-PHP_FUNCTION(rrd_error);
-PHP_FUNCTION(rrd_version);

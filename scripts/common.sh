@@ -36,7 +36,7 @@ debian_php() {
 }
 php_version=$(debian_php)
 php_version=${php_version:-8.2}
-module_packages=("php$php_version-cli" "php$php_version-dev" librrd-dev pkg-config g++ make)
+module_packages=("php$php_version-cli" "php$php_version-dev" librrd-dev libxml2-dev pkg-config g++ make)
 
 # mirror_uri SUITE: the URI of the first enabled "deb" entry of the machine's apt sources
 # (deb822 .sources files and one-line lists) that serves SUITE.
@@ -86,7 +86,7 @@ wait_socket() {
 # copy_sources DIR: the module's sources into DIR, for a build of its own (the checkout's
 # subfolders also hold the main build's objects).
 copy_sources() {
-    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
+    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module results functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
         -exec cp --parents {} "$1/" \;)
 }
 

@@ -9,8 +9,13 @@ set -euo pipefail
 prefix=${ZTS_PREFIX:-${RRD_BUILDS:-/opt}/php82-zts-debug}
 src=${ZTS_SRC:-${RRD_BUILD_CACHE:-/var/cache}/php82-zts-src}
 stamp="$prefix/.rrd-zts-build-complete"
+# What the engine is built with; a build with other settings is made again. libxml, dom and
+# xsl: the suite's tests of restore beside the engine's own libxml handlers need them.
+flags=(--enable-zts --enable-debug --disable-all --disable-cgi --disable-phpdbg --enable-cli --enable-embed
+    --without-pear --without-sqlite3 --without-pdo-sqlite --disable-opcache
+    --with-libxml --enable-xml --enable-dom --with-xsl)
 
-built() { [ -f "$stamp" ] && [ -x "$prefix/bin/php" ] && [ -x "$prefix/bin/phpize" ]; }
+built() { [ "$(cat "$stamp" 2>/dev/null)" = "${flags[*]}" ] && [ -x "$prefix/bin/php" ] && [ -x "$prefix/bin/phpize" ]; }
 if built; then
     echo "$prefix"
     exit 0
@@ -30,7 +35,7 @@ fi
 log() { echo "zts-php: [$(date +%T)] $*" >&2; }
 
 export DEBIAN_FRONTEND=noninteractive
-need=(build-essential autoconf automake libtool bison re2c pkg-config dpkg-dev)
+need=(build-essential autoconf automake libtool bison re2c pkg-config dpkg-dev libxml2-dev libxslt1-dev)
 missing=()
 for p in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -80,15 +85,12 @@ build_log="$src/build.log"
 step() {
     "$@" >>"$build_log" 2>&1 || { tail -n 60 "$build_log" >&2; log "failed: $*"; exit 1; }
 }
-if [ ! -f .rrd-configured ]; then
+if [ "$(cat .rrd-configured 2>/dev/null)" != "${flags[*]}" ]; then
     log "configuring $(basename "$dir") (ZTS, debug) into $prefix"
     # Debian's patches change the build system; regenerate configure as its rules do.
     step env PHP_UNAME="Linux" ./buildconf --force
-    step ./configure --prefix="$prefix" --enable-zts --enable-debug \
-        --disable-all --disable-cgi --disable-phpdbg --enable-cli --enable-embed \
-        --without-pear --without-sqlite3 --without-pdo-sqlite --disable-opcache \
-        --with-config-file-scan-dir="$prefix/etc/conf.d"
-    touch .rrd-configured
+    step ./configure --prefix="$prefix" "${flags[@]}" --with-config-file-scan-dir="$prefix/etc/conf.d"
+    echo "${flags[*]}" >.rrd-configured
 fi
 log "building with $(nproc) jobs (log: $build_log)"
 step make -j"$(nproc)"
@@ -98,5 +100,5 @@ mkdir -p "$prefix/share/aclocal"
 for f in pkg.m4 libtool.m4 ltoptions.m4 ltsugar.m4 ltversion.m4 lt~obsolete.m4; do
     cp "/usr/share/aclocal/$f" "$prefix/share/aclocal/"
 done
-touch "$stamp"
+echo "${flags[*]}" >"$stamp"
 echo "$prefix"

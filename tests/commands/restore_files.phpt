@@ -39,7 +39,7 @@ function both(string $label, callable $before, array $options, string $xml = 'db
                 ["$dir/$xml", "$here/target.rrd"]))) . ' 2>&1', $lines, $status);
             $ok = $status === 0;
             // Its last line: before it the program lets libxml2 print the parser's own messages.
-            $message = preg_replace('/^ERROR: /', '', (string) end($lines));
+            $message = str_replace('ERROR: ', '', (string) end($lines));
         }
         clearstatcache();
         $files = [];
@@ -80,8 +80,8 @@ both('-f over a folder', fn ($here) => mkdir("$here/target.rrd"), ['-f']);
 echo "-- a folder that does not exist\n";
 var_dump(rrd_restore("$dir/db.xml", "$dir/nowhere/target.rrd"), str_replace($dir, 'DIR', rrd_error()));
 echo "-- a dump of a database librrd's fetch cannot read: refused, nothing left, a file replaced kept\n";
-file_put_contents("$dir/huge.xml", preg_replace('~<step>\d+</step>~', '<step>9223372036854775807</step>',
-    file_get_contents("$dir/db.xml"), 1));
+file_put_contents("$dir/huge.xml", str_replace('<step>300</step>', '<step>9223372036854775807</step>',
+    file_get_contents("$dir/db.xml")));
 copy("$dir/old.rrd", "$dir/module/kept.rrd");
 foreach ([['new.rrd', []], ['kept.rrd', ['-f']]] as [$name, $options]) {
     var_dump(@rrd_restore("$dir/huge.xml", "$dir/module/$name", $options));

@@ -14,9 +14,12 @@ foreach (['rrdtool'] as $program) {
 <?php
 require __DIR__ . '/../fixtures.inc';
 $dir = test_dir();
-// A dump that librrd takes a while to read (a few tenths of a second), of a file of 3 MB.
+// A dump that librrd takes a while to read, a few tenths of a second for a file of 3 MB.
+// Under memcheck (USE_ZEND_ALLOC=0) librrd's restore, which grows its block row by row, is
+// some hundred times slower: a fifth of the rows still takes far longer than that.
+$rows = getenv('USE_ZEND_ALLOC') === '0' ? 20000 : 100000;
 rrd_create("$dir/big.rrd", ['--start', 1700000000, '--step', 1, 'DS:a:GAUGE:2:U:U', 'DS:b:GAUGE:2:U:U',
-    'DS:c:GAUGE:2:U:U', 'DS:d:GAUGE:2:U:U', 'RRA:AVERAGE:0.5:1:100000']);
+    'DS:c:GAUGE:2:U:U', 'DS:d:GAUGE:2:U:U', "RRA:AVERAGE:0.5:1:$rows"]);
 file_put_contents("$dir/big.xml", rrdtool('dump', "$dir/big.rrd"));
 $size = filesize("$dir/big.rrd");
 
@@ -26,7 +29,9 @@ $size = filesize("$dir/big.rrd");
 $other = '
 [, $what, $target, $go, $stop] = $argv;
 echo "ready\n";
-while (!file_exists($go)) { usleep(100); }
+// Bounded: a child whose test has gone away ends by itself.
+$deadline = microtime(true) + 120;
+while (!file_exists($go) && microtime(true) < $deadline) { usleep(100); }
 if ($what === "make") {
     usleep(50000);
     $file = fopen($target, "x");
@@ -40,7 +45,8 @@ do {
     clearstatcache();
     $seen = @filesize($target);
     if ($seen !== false) { $sizes[$seen] = true; }
-} while (!$stopped);
+    usleep(50);
+} while (!$stopped && microtime(true) < $deadline);
 echo implode(",", array_keys($sizes));
 ';
 function with_other(string $what, string $target, callable $restore): string

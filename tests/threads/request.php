@@ -46,6 +46,20 @@ function thread_request(int $thread, int $number, string $dir): string
         $v = $graph->saveVerbose();
         $expect(substr($v['image'] ?? '', 0, 4) === "\x89PNG" && ($v['print[0]'] ?? null) === (string) ($value + 5), 'graph to memory');
 
+        // A restore reads its dump with libxml2 confined on this thread alone: the other
+        // threads' restores and their malformed dumps meanwhile do not reach it.
+        $dump = "$dir/$name.xml";
+        file_put_contents($dump, "<rrd><version>0003</version><step>60</step><lastupdate>$value</lastupdate><ds>"
+            . '<name>v</name><type>GAUGE</type><minimal_heartbeat>120</minimal_heartbeat><min>NaN</min><max>NaN</max>'
+            . '<last_ds>U</last_ds><value>0</value><unknown_sec>0</unknown_sec></ds><rra><cf>AVERAGE</cf>'
+            . '<pdp_per_row>1</pdp_per_row><params><xff>0.5</xff></params><cdp_prep><ds><primary_value>NaN</primary_value>'
+            . '<secondary_value>NaN</secondary_value><value>NaN</value><unknown_datapoints>0</unknown_datapoints></ds>'
+            . '</cdp_prep><database><row><v>1</v></row><row><v>2</v></row></database></rra></rrd>');
+        $expect(rrd_restore($dump, "$dir/$name-restored.rrd") && rrd_last("$dir/$name-restored.rrd") === $value, 'restore');
+        file_put_contents($dump, "<rrd><version>0003</version><step>60</step><oops$name");
+        $expect(!rrd_restore($dump, "$dir/$name-bad.rrd") && !file_exists("$dir/$name-bad.rrd"), 'malformed dump refused');
+        $expect(!rrd_restore($dump, $db) && rrd_error() === "creating '$db': File exists", 'restore over a file');
+
         // With two daemons, each thread writes through one of them: its values must reach
         // that daemon, whatever the other threads send to the other one meanwhile.
         $daemons = array_filter(explode(' ', (string) getenv('RRD_THREAD_DAEMONS')));
@@ -65,5 +79,7 @@ function thread_request(int $thread, int $number, string $dir): string
     }
     @unlink($db);
     @unlink("$dir/$name.png");
+    @unlink("$dir/$name.xml");
+    @unlink("$dir/$name-restored.rrd");
     return $problems ? "$name: " . implode('; ', $problems) : 'ok';
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "functions/series.h"
+#include "results/series.h"
 
 #include <pthread.h>
 #include <sched.h>
