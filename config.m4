@@ -60,8 +60,8 @@ if test "$PHP_RRD" != "no"; then
   RRD_SOURCES="rrd.cpp \
     module/arg_vector.cpp \
     module/librrd_call.cpp \
-    module/library_error.cpp \
-    module/library_lifetime.cpp \
+    module/librrd_error.cpp \
+    module/librrd_lifetime.cpp \
     module/graphing.cpp \
     module/named_files.cpp \
     module/librrd_input.cpp \

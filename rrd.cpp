@@ -2,7 +2,7 @@
 // What the engine loads: the module descriptor, its function table and its hooks.
 #include "classes/storage.h"
 #include "module/engine.h"
-#include "module/library_lifetime.h"
+#include "module/librrd_lifetime.h"
 #include "module/graphing.h"
 #include "module/xml_isolation.h"
 
@@ -17,7 +17,7 @@ zend_result module_startup(int, int)
 #if defined(ZTS) && defined(COMPILE_DL_RRD)
     ZEND_TSRMLS_CACHE_UPDATE();
 #endif
-    library_keep_loaded();
+    librrd_keep_loaded();
     graphing_startup();
     xml_isolation_startup();
     register_graph_class();

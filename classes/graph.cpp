@@ -83,11 +83,11 @@ bool graph_options_to_arguments(graph_object *graph, zval *arguments)
 
 // Builds the vector for command and runs call on it, as the argument-vector protocol says.
 template <typename Call>
-library_outcome graph_run(graph_object *graph, const char *path, const char *command, Call &&call)
+librrd_outcome graph_run(graph_object *graph, const char *path, const char *command, Call &&call)
 {
     temporary_array arguments;
     if (!graph_options_to_arguments(graph, &arguments.value)) {
-        return library_outcome::not_called;
+        return librrd_outcome::not_called;
     }
     return arg_vector_call(caller::method, command, path, &arguments.value, call);
 }
@@ -142,7 +142,7 @@ PHP_METHOD(RRDGraph, save)
     int width = 0;
     int height = 0;
     auto outcome = graph_run(graph, path.c_str(), "graph", [&](int argc, char **argv) {
-        return library_graph(argc, argv, path.c_str(), texts, &width, &height);
+        return librrd_graph(argc, argv, path.c_str(), texts, &width, &height);
     });
     if (!object_outcome_reported(outcome, return_value)) {
         return;
@@ -160,7 +160,7 @@ PHP_METHOD(RRDGraph, saveVerbose)
     }
     info_list_ptr list;
     auto outcome = graph_run(graph, path.c_str(), "graphv", [&](int argc, char **argv) {
-        return library_graph_v(argc, argv, path.c_str(), list);
+        return librrd_graph_v(argc, argv, path.c_str(), list);
     });
     if (!object_outcome_reported(outcome, return_value)) {
         return;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "classes/storage.h"
 
-#include "module/library_error.h"
+#include "module/librrd_error.h"
 
 void object_throw_no_path(zval *object)
 {
@@ -16,16 +16,16 @@ void object_store_string(zend_string **field, const char *text, size_t length)
     *field = copy;
 }
 
-bool object_outcome_reported(library_outcome outcome, zval *return_value)
+bool object_outcome_reported(librrd_outcome outcome, zval *return_value)
 {
-    if (outcome == library_outcome::not_called) {
+    if (outcome == librrd_outcome::not_called) {
         if (!EG(exception)) {
             RETVAL_FALSE;
         }
         return false;
     }
-    if (outcome == library_outcome::failed) {
-        library_error_throw();
+    if (outcome == librrd_outcome::failed) {
+        librrd_error_throw();
         return false;
     }
     return true;

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "module/engine.h"
-#include "module/library_error.h"
+#include "module/librrd_error.h"
 
 // Record is a plain struct whose last field is `zend_object std`, with a release() that
 // frees its own fields.
@@ -115,7 +115,7 @@ inline void object_release_value(zval *field)
 // What a method reports of a command run through the argument-vector protocol: false when
 // librrd was not called, the library's failure thrown. True when the command succeeded and
 // the method goes on to its result.
-bool object_outcome_reported(library_outcome outcome, zval *return_value);
+bool object_outcome_reported(librrd_outcome outcome, zval *return_value);
 
 void register_graph_class();
 void register_creator_class();

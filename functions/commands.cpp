@@ -20,7 +20,7 @@ bool command_run(const char *word, const char *file, zval *options, librrd_comma
 {
     return arg_vector_call(caller::function, word, file, options, [&](int argc, char **argv) {
                return command(argc, librrd_args(argv)) == 0;
-           }) == library_outcome::succeeded;
+           }) == librrd_outcome::succeeded;
 }
 
 // rrd_create and rrd_update: parse, check the path, run.
@@ -162,5 +162,5 @@ PHP_FUNCTION(rrd_restore)
     restore_target target;
     auto outcome = arg_vector_call(caller::function, "restore", xml_file, &arguments.value,
                                    [&](int argc, char **argv) { return restore_run(argc, argv, target); });
-    RETURN_BOOL(outcome == library_outcome::succeeded && restore_finish(target));
+    RETURN_BOOL(outcome == librrd_outcome::succeeded && restore_finish(target));
 }

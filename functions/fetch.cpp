@@ -69,7 +69,7 @@ PHP_FUNCTION(rrd_fetch)
         }
         return result == 0;
     });
-    if (outcome != library_outcome::succeeded) {
+    if (outcome != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }
     librrd_memory_guard([&] { fetch_to_array(fetched, return_value); }, [&] { fetched.release(); });

@@ -18,9 +18,9 @@ PHP_FUNCTION(rrd_graph)
     int width = 0;
     int height = 0;
     auto outcome = arg_vector_call(caller::function, "graph", file, options, [&](int argc, char **argv) {
-        return library_graph(argc, argv, file, texts, &width, &height);
+        return librrd_graph(argc, argv, file, texts, &width, &height);
     });
-    if (outcome != library_outcome::succeeded) {
+    if (outcome != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }
     graph_result_to_array(return_value, width, height, texts);

@@ -5,7 +5,7 @@
 #include "module/librrd_memory.h"
 #include "module/bailout_guard.h"
 #include "module/daemon.h"
-#include "module/library_error.h"
+#include "module/librrd_error.h"
 #include "module/paths.h"
 #include "module/librrd_call.h"
 
@@ -37,7 +37,7 @@ PHP_FUNCTION(rrd_info)
     zend_string_release(name);
     efree(command);
     if (!list) {
-        library_outcome_of("info", false); // a message, should librrd have left none
+        librrd_outcome_of("info", false); // a message, should librrd have left none
         RETURN_FALSE;
     }
     info_list_result(return_value, list);

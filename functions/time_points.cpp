@@ -7,7 +7,7 @@
 #include "module/librrd_memory.h"
 #include "module/bailout_guard.h"
 #include "module/daemon.h"
-#include "module/library_error.h"
+#include "module/librrd_error.h"
 #include "module/librrd_call.h"
 
 extern "C" {
@@ -48,13 +48,13 @@ void text_list_to_entry(zval *result, const char *key, size_t key_length, const 
 // does. Not with librrd 1.7, whose client reads the daemon's answer from a stack frame that
 // has returned (1.8.0 copies it): there the file is read as before.
 template <typename Local, typename Remote>
-library_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote)
+librrd_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote)
 {
     if (zend_string *refusal = librrd_file_refusal(command, file)) {
         caller_refuse(caller::function, refusal);
-        return library_outcome::not_called;
+        return librrd_outcome::not_called;
     }
-    library_error_clear_pending();
+    librrd_error_clear_pending();
     const daemon_place place = daemon_configured_place();
     daemon_turn turn(place != daemon_place::none);
     // Asking the daemon needs librrd 1.8's client, as above.
@@ -67,11 +67,11 @@ library_outcome time_point_call(const char *command, const char *file, Local &&l
         },
         [&] { turn.release(); });
     turn.release();
-    return library_outcome_of(command, succeeded);
+    return librrd_outcome_of(command, succeeded);
 }
 
 // A call that only librrd's reading of the file can answer.
-template <typename Call> library_outcome time_point_call(const char *command, const char *file, Call &&call)
+template <typename Call> librrd_outcome time_point_call(const char *command, const char *file, Call &&call)
 {
     return time_point_call(command, file, call, call);
 }
@@ -104,7 +104,7 @@ PHP_FUNCTION(rrd_first)
     if (time_point_call(
             "first", file, [&] { return (first = rrd_first_r(file, static_cast<int>(index))) != -1; },
             [&] { return (first = rrdc_first(file, static_cast<int>(index))) != -1; }) !=
-        library_outcome::succeeded) {
+        librrd_outcome::succeeded) {
         RETURN_FALSE;
     }
     RETURN_LONG(static_cast<zend_long>(first));
@@ -120,7 +120,7 @@ PHP_FUNCTION(rrd_last)
     time_t last = -1;
     if (time_point_call(
             "last", file, [&] { return (last = rrd_last_r(file)) != -1; },
-            [&] { return (last = rrdc_last(file)) != -1; }) != library_outcome::succeeded) {
+            [&] { return (last = rrdc_last(file)) != -1; }) != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }
     RETURN_LONG(static_cast<zend_long>(last));
@@ -149,7 +149,7 @@ PHP_FUNCTION(rrd_lastupdate)
         value_list.count = count;
         return true;
     });
-    if (outcome != library_outcome::succeeded) {
+    if (outcome != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }
 

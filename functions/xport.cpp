@@ -70,10 +70,10 @@ PHP_FUNCTION(rrd_xport)
         }
         return result == 0;
     });
-    if (outcome == library_outcome::not_called) {
+    if (outcome == librrd_outcome::not_called) {
         RETURN_FALSE;
     }
-    if (outcome == library_outcome::failed) {
+    if (outcome == librrd_outcome::failed) {
         // Printing may run the script's output handlers: librrd's memory goes first.
         exported.release();
         php_printf("rrd_xport failed");

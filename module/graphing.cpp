@@ -112,7 +112,7 @@ bool graphing_in_parallel()
     return !graphs_take_turns;
 }
 
-bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, int *width, int *height)
+bool librrd_graph(int argc, char **argv, const char *path, librrd_list &texts, int *width, int *height)
 {
     fonts_ready();
     // librrd reorders the vector as it reads it.
@@ -137,7 +137,7 @@ bool library_graph(int argc, char **argv, const char *path, librrd_list &texts, 
     return status == 0 && (strcmp(path, "-") == 0 || !drawn || image_made(path, nullptr));
 }
 
-bool library_graph_v(int argc, char **argv, const char *path, info_list_ptr &list)
+bool librrd_graph_v(int argc, char **argv, const char *path, info_list_ptr &list)
 {
     fonts_ready();
     graph_draw([&] { list.reset(rrd_graph_v(argc, librrd_args(argv))); });

@@ -6,7 +6,7 @@
 #include "module/engine.h"
 #include "module/arg_vector.h"
 #include "module/bailout_guard.h"
-#include "module/library_error.h"
+#include "module/librrd_error.h"
 #include "module/daemon.h"
 #include "module/librrd_input.h"
 #include "module/named_files.h"
@@ -25,35 +25,35 @@ void caller_refuse(caller who, zend_string *message);
 // releases the vector on every path. call returns whether librrd's own result says it
 // succeeded (a status of 0, a result that is there). librrd does not always say so when it
 // fails: a call that leaves an error pending has failed too, and a failure always leaves a
-// message (library_outcome_of).
+// message (librrd_outcome_of).
 template <typename Call>
-library_outcome arg_vector_call(caller who, const char *command, const char *file, zval *options, Call &&call)
+librrd_outcome arg_vector_call(caller who, const char *command, const char *file, zval *options, Call &&call)
 {
     arg_vector_ptr vector(arg_vector_build(command, file, options));
     if (!vector) {
         if (!EG(exception)) {
             zend_error(E_WARNING, "cannot allocate arguments options");
         }
-        return library_outcome::not_called;
+        return librrd_outcome::not_called;
     }
     const int argc = vector->argc - 1;
     char **argv = vector->argv + 1;
     if (zend_string *refusal = librrd_input_refusal(command, argc, argv)) {
         caller_refuse(who, refusal);
-        return library_outcome::not_called;
+        return librrd_outcome::not_called;
     }
     if (!named_files_allowed(command, argc, argv)) {
-        return library_outcome::not_called;
+        return librrd_outcome::not_called;
     }
     // After open_basedir: the headers read are those of files librrd may open.
     if (zend_string *refusal = archive_refusal(command, argc, argv)) {
         caller_refuse(who, refusal);
-        return library_outcome::not_called;
+        return librrd_outcome::not_called;
     }
-    library_error_clear_pending();
+    librrd_error_clear_pending();
     daemon_turn turn(daemon_may_be_used(argc, argv));
     bool succeeded = false;
     bailout_guard([&] { succeeded = call(argc, argv); }, [&] { turn.release(); });
     turn.release();
-    return library_outcome_of(command, succeeded);
+    return librrd_outcome_of(command, succeeded);
 }

@@ -6,4 +6,4 @@
 // unloads the module: librrd's graphing starts a font-loading thread (pango's fontconfig
 // initialisation) that may still be running when the engine unloads its modules at
 // shutdown, and unmapping the code under it crashes the process.
-void library_keep_loaded();
+void librrd_keep_loaded();

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "module/library_lifetime.h"
+#include "module/librrd_lifetime.h"
 
 #include <dlfcn.h>
 
 #include "module/engine.h"
 
-void library_keep_loaded()
+void librrd_keep_loaded()
 {
     Dl_info where;
     if (dladdr(reinterpret_cast<void *>(&rrd_strversion), &where) == 0 || where.dli_fname == nullptr) {
