@@ -35,7 +35,7 @@ foreach ($cases as $label => $call) {
         $code = 'register_shutdown_function(function () {'
             . ' echo "shutdown ran, memory ", memory_get_peak_usage(true) <= ' . (int) $limit . ' << 20 ? "within" : "past", " the limit\n"; });'
             . " \$built = $call; echo \"built: \$built\\n\";";
-        exec(php_with_module() . " -d memory_limit=$limit -d display_errors=1 -r " . escapeshellarg($code) . ' 2>&1', $lines, $status);
+        exec('USE_ZEND_ALLOC=1 ' . php_with_module() . " -d memory_limit=$limit -d display_errors=1 -r " . escapeshellarg($code) . ' 2>&1', $lines, $status);
         echo "$label at $limit: exit $status: ", implode(' / ', array_filter($lines)), "\n";
         $lines = [];
     }
@@ -50,7 +50,7 @@ $small = [
 foreach ($small as $label => $call) {
     $code = "\$held = str_repeat('x', 1800000); \$real = memory_get_usage(true); \$built = $call;"
         . ' echo "built: $built; mapped memory at the limit: ", $real === 4 << 20 ? "yes" : "no", "\n";';
-    exec(php_with_module() . " -d memory_limit=4M -d display_errors=1 -r " . escapeshellarg($code) . ' 2>&1', $lines, $status);
+    exec('USE_ZEND_ALLOC=1 ' . php_with_module() . " -d memory_limit=4M -d display_errors=1 -r " . escapeshellarg($code) . ' 2>&1', $lines, $status);
     echo "$label beside 1.8 MB held at 4M: exit $status: ", implode(' / ', array_filter($lines)), "\n";
     $lines = [];
 }
