@@ -21,20 +21,13 @@ bool stack_room_here(size_t *bytes)
     const bool on_thread = stack_room_remaining(&thread_room);
     size_t engine_room = 0;
     bool engine_known = false;
-#if PHP_VERSION_ID >= 80300 && defined(ZEND_CHECK_STACK_LIMIT)
-    // The engine's own bounds of the stack in use, switched with every fiber, its reserve
-    // (zend.reserved_stack_size) above the floor.
-    if (EG(stack_limit) != nullptr && EG(stack_base) != nullptr) {
-        engine_known = stack_room_between(reinterpret_cast<uintptr_t>(EG(stack_limit)),
-                                          reinterpret_cast<uintptr_t>(EG(stack_base)), &engine_room);
-    }
-#endif
     const zend_fiber_context *context = EG(current_fiber_context);
-    if (!engine_known && context != nullptr && context != EG(main_fiber_context) &&
-        context->stack != nullptr) {
-        // The engine's stack record is private to zend_fibers.c; PHP 8.2's begins with the
-        // usable stack, above the guard pages. A frame outside those bounds means another
-        // layout, and no figure is taken from it.
+    if (context != nullptr && context != EG(main_fiber_context) && context->stack != nullptr) {
+        // Inside a Fiber: the fiber's whole stack, as librrd's parser may use all of it (the
+        // engine's own reserve in it is for script code). The engine's stack record is private
+        // to zend_fibers.c; PHP 8.2's to 8.4's begins with the usable stack, above the guard
+        // pages. A frame outside those bounds means another layout, and no figure is taken
+        // from it.
         struct fiber_stack_head {
             void *pointer;
             size_t size;
@@ -44,6 +37,14 @@ bool stack_room_here(size_t *bytes)
         engine_known = floor != 0 && head->size < UINTPTR_MAX - floor &&
                        stack_room_between(floor, floor + head->size, &engine_room);
     }
+#if PHP_VERSION_ID >= 80300 && defined(ZEND_CHECK_STACK_LIMIT)
+    // Elsewhere the engine's own bounds of the stack in use, its reserve
+    // (zend.reserved_stack_size) above the floor.
+    if (!engine_known && EG(stack_limit) != nullptr && EG(stack_base) != nullptr) {
+        engine_known = stack_room_between(reinterpret_cast<uintptr_t>(EG(stack_limit)),
+                                          reinterpret_cast<uintptr_t>(EG(stack_base)), &engine_room);
+    }
+#endif
     if (!engine_known) {
         *bytes = thread_room;
         return on_thread;

@@ -20,8 +20,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 module=$1
 php=${PHP:-php}
 
-# procps for ps, which tells when the command has ended.
-need_packages chromium rrdtool rrdcached collectd-core python3 procps || exit 1
+# procps for ps, which tells when the command has ended; libmnl0 for collectd's processes
+# plugin, which collectd-core does not pull in.
+need_packages chromium rrdtool rrdcached collectd-core libmnl0 python3 procps || exit 1
 # Node.js may come from elsewhere than Debian, with its own npm.
 command -v node >/dev/null || need_packages nodejs || exit 1
 command -v npm >/dev/null || need_packages npm || exit 1
