@@ -153,7 +153,7 @@ if ! releases_built; then
     work=$(mktemp -d "$target/tmp/librrd-XXXXXX")
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$work/scripts"
-    cp "$checkout/scripts/librrd-release.sh" "$work/scripts/"
+    cp "$checkout/scripts/librrd-release.sh" "$checkout/scripts/common.sh" "$work/scripts/"
     cp -r "$checkout/vendor" "$work/"
     for v in "${releases[@]}"; do
         log "building librrd $v in $target"
