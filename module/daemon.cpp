@@ -47,6 +47,21 @@ bool visit_script_element(void *context, int index)
     return !search->found;
 }
 
+// Whether any element could name a daemon, however librrd reads it: a long option or a
+// DEF field has "daemon" in it, a short one is a cluster with the letter (tune's -D too).
+// Without one the vector is not walked.
+bool may_name_daemon(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char *element = argv[i];
+        if (strstr(element, "aemon") != nullptr ||
+            (element[0] == '-' && element[1] != '-' && strpbrk(element + 1, "dD") != nullptr)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 daemon_place daemon_configured_place()
@@ -74,6 +89,9 @@ bool daemon_may_be_used(int argc, char **argv)
 {
     if (daemon_configured()) {
         return true;
+    }
+    if (!may_name_daemon(argc, argv)) {
+        return false;
     }
     const librrd_command command = librrd_command_named(argv[0]);
     if (command == librrd_command::none) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "module/format_slots.h"
 
+#include <cstring>
+
 #include "module/def_model.h"
 
 namespace {
@@ -84,6 +86,15 @@ bool format_slot_reads_directive(const char *text, int times)
 bool format_slots_find(librrd_command command, librrd_release release, int argc, char *const *argv,
                        format_slot_hit *hit)
 {
+    // Every slot's text is an element or the end of one: without a "%" in any, none is hit,
+    // and the vector is not walked.
+    bool percent = false;
+    for (int i = 1; i < argc && !percent; ++i) {
+        percent = strchr(argv[i], '%') != nullptr;
+    }
+    if (!percent) {
+        return false;
+    }
     search s{command, {}, librrd_script_first_operand(command), false, hit};
     bool any = false;
     for (size_t i = 0; i < sizeof format_slots / sizeof format_slots[0]; ++i) {
