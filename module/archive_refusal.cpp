@@ -249,23 +249,19 @@ bool header_at_fault(finding *found, const char *file)
     return true;
 }
 
-// The operands of command's vector in librrd's order; false when librrd refuses its options.
-bool operands_of(librrd_command command, int argc, char **argv, std::vector<int> *operands)
-{
-    return librrd_walk_each(command, argc, argv, [&](const librrd_item &item) {
-        if (item.kind == librrd_item_kind::operand) {
-            operands->push_back(item.index);
-        }
-        return true;
-    });
-}
-
 void fetch_analyse(int argc, char **argv, finding *found)
 {
-    std::vector<int> operands;
     // librrd reads the file and a consolidation function, or fails with its usage text.
-    if (operands_of(librrd_command::fetch, argc, argv, &operands) && operands.size() >= 2) {
-        header_at_fault(found, argv[operands[0]]);
+    int file = -1;
+    int operands = 0;
+    const bool read = librrd_walk_each(librrd_command::fetch, argc, argv, [&](const librrd_item &item) {
+        if (item.kind == librrd_item_kind::operand && operands++ == 0) {
+            file = item.index;
+        }
+        return operands < 2;
+    });
+    if (read && operands >= 2) {
+        header_at_fault(found, argv[file]);
     }
 }
 
@@ -787,6 +783,9 @@ zend_string *archive_refusal(const char *command, int argc, char **argv)
     if (strcmp(command, "tune") == 0) {
         tune_analyse(argc, argv, &found);
         return finding_message(found, argv);
+    }
+    if (librrd_script_first_operand(librrd_command_named(command)) < 0) {
+        return nullptr; // no script, no file fetched from
     }
     script_files files{argv, &found, {}, {}};
     def_model_script(command, argc, argv, script_element_clean, &files);
