@@ -65,9 +65,21 @@ function thread_request(int $thread, int $number, string $dir): string
         $daemons = array_filter(explode(' ', (string) getenv('RRD_THREAD_DAEMONS')));
         if ($daemons) {
             $daemon = $daemons[$thread % count($daemons)];
-            $expect(rrd_update($db, ['--daemon', $daemon, ($start + 420) . ':' . ($value + 7)]), "update through $daemon");
-            $f = rrd_fetch($db, ['AVERAGE', '--daemon', $daemon, '--start', $start + 360, '--end', $start + 420]);
+            // Every way librrd reads the daemon takes the turn: the long option, the short
+            // one alone, clustered, and a DEF's daemon= field.
+            $spellings = [['--daemon', $daemon], ['-d', $daemon], ["-d$daemon"]];
+            $spelled = $spellings[($thread + $value) % 3];
+            $expect(rrd_update($db, [...$spelled, ($start + 420) . ':' . ($value + 7)]), "update through $daemon");
+            $f = rrd_fetch($db, ['AVERAGE', ...$spellings[($thread + $value + 1) % 3], '--start', $start + 360,
+                '--end', $start + 420]);
             $expect(is_array($f) && ($f['data']['v'][$start + 420] ?? null) == $value + 7, "fetch through $daemon: " . rrd_error());
+            $expect(rrd_update($db, [...$spellings[($thread + $value + 2) % 3], ($start + 480) . ':' . ($value + 8)]),
+                "update through $daemon");
+            // A field ends at ":": the socket by its path alone.
+            $socket = preg_replace('/^unix:/', '', $daemon);
+            $x = rrd_xport(['--start', $start + 420, '--end', $start + 480, "DEF:v=$db:v:AVERAGE:daemon=$socket", 'XPORT:v']);
+            $expect(is_array($x) && ($x['data'][0]['data'][$start + 480] ?? null) == $value + 8,
+                "export through $daemon's DEF field: " . rrd_error());
         }
 
         // The deliberate failure: the message must name this request's file.
