@@ -92,9 +92,11 @@ PHP_METHOD(RRDUpdater, update)
     zval *values;
     char *time = const_cast<char *>("N");
     size_t time_length = 1;
-    if (zend_parse_parameters(ZEND_NUM_ARGS(), "a|s", &values, &time, &time_length) == FAILURE) {
-        RETURN_THROWS();
-    }
+    ZEND_PARSE_PARAMETERS_START(1, 2)
+    Z_PARAM_ARRAY(values)
+    Z_PARAM_OPTIONAL
+    Z_PARAM_STRING(time, time_length)
+    ZEND_PARSE_PARAMETERS_END();
     if (zend_hash_num_elements(Z_ARRVAL_P(values)) == 0) {
         RETURN_TRUE;
     }

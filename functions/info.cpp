@@ -31,7 +31,7 @@ PHP_FUNCTION(rrd_info)
     }
     info_list_ptr list;
     {
-        daemon_turn turn(daemon_configured());
+        daemon_turn turn(daemon_turns_taken() && daemon_configured());
         bailout_guard([&] { list.reset(rrd_info(2, librrd_args(argv))); }, [&] { turn.release(); });
     }
     zend_string_release(name);

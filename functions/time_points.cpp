@@ -56,7 +56,7 @@ librrd_outcome time_point_call(const char *command, const char *file, Local &&lo
     }
     librrd_error_clear_pending();
     const daemon_place place = daemon_configured_place();
-    daemon_turn turn(place != daemon_place::none);
+    daemon_turn turn(daemon_turns_taken() && place != daemon_place::none);
     // Asking the daemon needs librrd 1.8's client, as above.
     const bool ask = place == daemon_place::remote && librrd_loaded_at_least(1, 8);
     bool succeeded = false;

@@ -54,9 +54,9 @@ void xport_to_array(series_result &exported, zval *return_value)
 PHP_FUNCTION(rrd_xport)
 {
     zval *options;
-    if (zend_parse_parameters(ZEND_NUM_ARGS(), "a", &options) == FAILURE) {
-        RETURN_THROWS();
-    }
+    ZEND_PARSE_PARAMETERS_START(1, 1)
+    Z_PARAM_ARRAY(options)
+    ZEND_PARSE_PARAMETERS_END();
 
     series_result exported;
     auto outcome = arg_vector_call(caller::function, "xport", "", options, [&](int argc, char **argv) {

@@ -117,6 +117,15 @@ bool daemon_may_be_used(int argc, char **argv)
     return search.found;
 }
 
+bool daemon_turns_taken()
+{
+#ifdef ZTS
+    return true;
+#else
+    return false;
+#endif
+}
+
 daemon_turn::daemon_turn(bool take) : taken_(take)
 {
     if (taken_) {

@@ -18,6 +18,11 @@ daemon_place daemon_configured_place();
 // true: a call that takes its turn needlessly only waits.
 bool daemon_may_be_used(int argc, char **argv);
 
+// Whether calls take turns at all: only in a thread-safe engine, whose threads may run
+// requests at once. Elsewhere one thread of the process calls librrd: nobody can be on
+// another daemon meanwhile, and a call needs no turn (nor the reading that finds it).
+bool daemon_turns_taken();
+
 // librrd (1.7.2, and still 1.8.0 and 1.9.0) keeps one daemon connection for the whole
 // process and uses it without a lock of its own: two threads on two daemons send each
 // other's updates to the wrong one and crash in it. Calls that may talk to a daemon take

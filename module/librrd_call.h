@@ -51,7 +51,7 @@ librrd_outcome arg_vector_call(caller who, const char *command, const char *file
         return librrd_outcome::not_called;
     }
     librrd_error_clear_pending();
-    daemon_turn turn(daemon_may_be_used(argc, argv));
+    daemon_turn turn(daemon_turns_taken() && daemon_may_be_used(argc, argv));
     bool succeeded = false;
     bailout_guard([&] { succeeded = call(argc, argv); }, [&] { turn.release(); });
     turn.release();
