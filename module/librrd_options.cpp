@@ -452,7 +452,8 @@ bool read_vector(const command_model &m, librrd_release release, int argc, char 
 librrd_command librrd_command_named(const char *word)
 {
     for (const command_model &m : models) {
-        if (strcmp(m.word, word) == 0) {
+        // The first byte first: most words differ there, and each call looks its word up.
+        if (m.word[0] == word[0] && strcmp(m.word, word) == 0) {
             return m.command;
         }
     }
