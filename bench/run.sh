@@ -173,7 +173,9 @@ load_round() {
     awk -v n=$((procs * load_fetches)) -v ns=$((t1 - t0)) 'BEGIN { printf "%.3f", n / (ns / 1e9) }'
 }
 declare -A load
-for _ in $(seq $rounds); do
+# More rounds than above: a round's figure moves with whatever else the machine runs.
+load_rounds=$((rounds + 2))
+for _ in $(seq $load_rounds); do
     for build in built one; do
         so="$root/modules/rrd.so"
         [ $build = built ] || so="$one/modules/rrd.so"
