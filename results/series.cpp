@@ -7,14 +7,6 @@
 #include <sys/mman.h>
 
 #include <cstddef>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-// 32-byte stores, in code built for the processors that have them and run where they are.
-#define RRD_SERIES_WIDE 1
-#endif
-#endif
 
 // The most threads a large result is filled with; 1 fills every result on the calling thread.
 #ifndef RRD_SERIES_MAX_THREADS
@@ -23,6 +15,19 @@
 // The result size, in bytes, from which the fill is shared among threads.
 #ifndef RRD_SERIES_PARALLEL_FROM
 #define RRD_SERIES_PARALLEL_FROM (size_t{4} << 20)
+#endif
+// 1: a small fill makes 32-byte stores where the processor has them; 0: 16-byte ones only.
+#ifndef RRD_SERIES_WIDE_STORES
+#define RRD_SERIES_WIDE_STORES 1
+#endif
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#if RRD_SERIES_WIDE_STORES && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+// Code for the processors that have them, run where they are (checked at run time).
+#define RRD_SERIES_WIDE 1
+#endif
 #endif
 
 namespace {
