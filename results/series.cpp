@@ -23,7 +23,7 @@
 
 #ifdef __SSE2__
 #include <emmintrin.h>
-#if RRD_SERIES_WIDE_STORES && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if RRD_SERIES_WIDE_STORES && defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
 // Code for the processors that have them, run where they are (checked at run time).
 #define RRD_SERIES_WIDE 1
@@ -287,7 +287,7 @@ template <size_t Columns> struct row_span {
     size_t begin, end;
     zend_ulong key; // the first row's
     zend_ulong step;
-    uint32_t next; // the first row's link; each next row's is one more when Linked
+    uint32_t next; // the first row's link; when Linked, each next row links one row further on
 };
 
 template <size_t Columns, bool Linked> void span_store(const row_span<Columns> span)
@@ -302,7 +302,7 @@ template <size_t Columns, bool Linked> void span_store(const row_span<Columns> s
     __m128i head = _mm_set_epi64x(static_cast<long long>((uint64_t{span.next} << 32) | IS_DOUBLE), 0);
     __m128i tail = _mm_set_epi64x(0, static_cast<long long>(span.key));
     const __m128i step = _mm_set_epi64x(0, static_cast<long long>(span.step));
-    const __m128i next_row = _mm_set_epi64x(static_cast<long long>(uint64_t{1} << 32), 0);
+    const __m128i next_row = _mm_set_epi64x(static_cast<long long>(uint64_t{HT_IDX_TO_HASH(1)} << 32), 0);
     for (size_t offset = span.begin; offset != end; offset += sizeof(Bucket), block += count) {
 #pragma GCC unroll 8
         for (size_t c = 0; c < Columns; ++c) {
@@ -324,7 +324,7 @@ template <size_t Columns, bool Linked> void span_store(const row_span<Columns> s
             cached_stores::bucket(reinterpret_cast<Bucket *>(buckets[c] + offset), block[c], next, key);
         }
         if (Linked) {
-            ++next;
+            next += HT_IDX_TO_HASH(1);
         }
     }
 #endif
@@ -342,8 +342,9 @@ __attribute__((target("avx2"))) void span_store_wide(const row_span<Columns> spa
     const size_t end = span.end;
     __m256i bucket = _mm256_set_epi64x(0, static_cast<long long>(span.key),
                                        static_cast<long long>((uint64_t{span.next} << 32) | IS_DOUBLE), 0);
-    const __m256i step = _mm256_set_epi64x(0, static_cast<long long>(span.step),
-                                           Linked ? static_cast<long long>(uint64_t{1} << 32) : 0, 0);
+    const __m256i step =
+        _mm256_set_epi64x(0, static_cast<long long>(span.step),
+                          Linked ? static_cast<long long>(uint64_t{HT_IDX_TO_HASH(1)} << 32) : 0, 0);
     for (size_t offset = span.begin; offset != end; offset += sizeof(Bucket), block += count) {
 #pragma GCC unroll 8
         for (size_t c = 0; c < Columns; ++c) {
