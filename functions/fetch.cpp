@@ -11,7 +11,7 @@ namespace {
 void fetch_weigh(const series_result &fetched, const series_frame &frame)
 {
     result_weight weight;
-    weight.array(4, array_layout::hashed).keys("start", "end", "step", "data");
+    weight.array(4, array_layout::hashed);
     if (fetched.values.values != nullptr && fetched.labels.list != nullptr && fetched.count != 0) {
         weight.array(fetched.count, array_layout::hashed);
         series_arrays_weigh(weight, frame, fetched.count);
@@ -26,16 +26,15 @@ void fetch_to_array(series_result &fetched, zval *return_value)
 {
     const series_frame frame = series_frame_of(fetched.start, fetched.end, fetched.step);
     fetch_weigh(fetched, frame);
-    array_init_size(return_value, 4);
-    add_assoc_long_ex(return_value, "start", sizeof("start") - 1, static_cast<zend_long>(fetched.start));
-    add_assoc_long_ex(return_value, "end", sizeof("end") - 1, static_cast<zend_long>(fetched.end));
-    add_assoc_long_ex(return_value, "step", sizeof("step") - 1, librrd_count_to_long(fetched.step));
-
+    HashTable *result =
+        series_record_init(return_value, static_cast<zend_long>(fetched.start),
+                           static_cast<zend_long>(fetched.end), librrd_count_to_long(fetched.step));
+    zval data{}; // zeroed: copying a null copies its whole value
     if (fetched.values.values == nullptr || fetched.labels.list == nullptr || fetched.count == 0) {
-        add_assoc_null_ex(return_value, "data", sizeof("data") - 1);
+        ZVAL_NULL(&data);
+        record_add(result, series_key.data, &data);
         return;
     }
-    zval data;
     array_init_size(&data, static_cast<uint32_t>(fetched.count));
     series_arrays_build(frame, fetched.values.values, fetched.count, [&](size_t source, zval *series) {
         const char *name = fetched.labels.list[source];
@@ -45,7 +44,7 @@ void fetch_to_array(series_result &fetched, zval *return_value)
         }
         add_assoc_zval_ex(&data, name, strlen(name), series);
     });
-    add_assoc_zval_ex(return_value, "data", sizeof("data") - 1, &data);
+    record_add(result, series_key.data, &data);
 }
 
 } // namespace

@@ -10,14 +10,14 @@ namespace {
 void xport_weigh(const series_result &exported, const series_frame &frame)
 {
     result_weight weight;
-    weight.array(4, array_layout::hashed).keys("start", "end", "step", "data");
+    weight.array(4, array_layout::hashed);
     if (exported.values.values != nullptr) {
         weight.array(exported.count, array_layout::packed);
         weight.array(2, array_layout::hashed, exported.count);
         series_arrays_weigh(weight, frame, exported.count);
         for (size_t column = 0; column < exported.count; ++column) {
             const char *legend = exported.labels.list != nullptr ? exported.labels.list[column] : nullptr;
-            weight.keys("legend", "data").text(legend != nullptr ? legend : "");
+            weight.text(legend != nullptr ? legend : "");
         }
     }
     weight.reserve();
@@ -27,26 +27,25 @@ void xport_to_array(series_result &exported, zval *return_value)
 {
     const series_frame frame = series_frame_of(exported.start, exported.end, exported.step);
     xport_weigh(exported, frame);
-    array_init_size(return_value, 4);
-    add_assoc_long_ex(return_value, "start", sizeof("start") - 1, frame.first);
-    add_assoc_long_ex(return_value, "end", sizeof("end") - 1, static_cast<zend_long>(exported.end));
-    add_assoc_long_ex(return_value, "step", sizeof("step") - 1, librrd_count_to_long(exported.step));
-
+    HashTable *result = series_record_init(return_value, frame.first, static_cast<zend_long>(exported.end),
+                                           librrd_count_to_long(exported.step));
+    zval data{}; // zeroed: copying a null copies its whole value
     if (exported.values.values == nullptr) {
-        add_assoc_null_ex(return_value, "data", sizeof("data") - 1);
+        ZVAL_NULL(&data);
+        record_add(result, series_key.data, &data);
         return;
     }
-    zval data;
     array_init_size(&data, static_cast<uint32_t>(exported.count));
     series_arrays_build(frame, exported.values.values, exported.count, [&](size_t column, zval *series) {
         const char *legend = exported.labels.list != nullptr ? exported.labels.list[column] : nullptr;
-        zval entry;
-        array_init_size(&entry, 2);
-        add_assoc_string_ex(&entry, "legend", sizeof("legend") - 1, legend != nullptr ? legend : "");
-        add_assoc_zval_ex(&entry, "data", sizeof("data") - 1, series);
+        zval entry, text;
+        HashTable *fields = record_init(&entry, 2);
+        ZVAL_STRING(&text, legend != nullptr ? legend : "");
+        record_add(fields, series_key.legend, &text);
+        record_add(fields, series_key.data, series);
         add_next_index_zval(&data, &entry);
     });
-    add_assoc_zval_ex(return_value, "data", sizeof("data") - 1, &data);
+    record_add(result, series_key.data, &data);
 }
 
 } // namespace

@@ -7,9 +7,6 @@
 #include <sys/mman.h>
 
 #include <cstddef>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 // The most threads a large result is filled with; 1 fills every result on the calling thread.
 #ifndef RRD_SERIES_MAX_THREADS
@@ -18,6 +15,19 @@
 // The result size, in bytes, from which the fill is shared among threads.
 #ifndef RRD_SERIES_PARALLEL_FROM
 #define RRD_SERIES_PARALLEL_FROM (size_t{4} << 20)
+#endif
+// 1: a small fill makes 32-byte stores where the processor has them; 0: 16-byte ones only.
+#ifndef RRD_SERIES_WIDE_STORES
+#define RRD_SERIES_WIDE_STORES 1
+#endif
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#if RRD_SERIES_WIDE_STORES && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+// Code for the processors that have them, run where they are (checked at run time).
+#define RRD_SERIES_WIDE 1
+#endif
 #endif
 
 namespace {
@@ -43,6 +53,18 @@ void advise_huge_pages(void *data, size_t size)
 }
 
 } // namespace
+
+series_keys series_key;
+
+void series_keys_startup()
+{
+    // Made at startup, the engine keeps them for the process: every request and thread shares them.
+    series_key.start = zend_string_init_interned("start", sizeof("start") - 1, true);
+    series_key.end = zend_string_init_interned("end", sizeof("end") - 1, true);
+    series_key.step = zend_string_init_interned("step", sizeof("step") - 1, true);
+    series_key.data = zend_string_init_interned("data", sizeof("data") - 1, true);
+    series_key.legend = zend_string_init_interned("legend", sizeof("legend") - 1, true);
+}
 
 series_frame series_frame_of(time_t start, time_t end, unsigned long step)
 {
@@ -252,35 +274,129 @@ template <typename Stores> void share_fill(const fill_share &share)
 // hash part is the same in every array, so it is built once, in the first, and copied. Its
 // slots start empty and each of the last period rows takes its own (rows a period apart
 // share a slot, and the later one heads it). The buckets are written a row at a time, the
-// column count known to the compiler.
-template <size_t Columns>
-void rows_fill(const series_frame &frame, const series_links &links, const rrd_value_t *block, size_t count,
-               HashTable **arrays)
+// column count known to the compiler, every pointer and both halves of a bucket but its
+// value kept in registers: the stores are what such a fill costs.
+
+// Rows of every column that either all link nowhere or all link to the row a period before:
+// buckets from byte offset begin to end of each array. Passed by value, so that the stores
+// are not taken to change the pointers.
+template <size_t Columns> struct row_span {
+    char *buckets[Columns];   // each array's first bucket
+    const rrd_value_t *block; // the first row's first value
+    size_t count;             // values a row
+    size_t begin, end;
+    zend_ulong key; // the first row's
+    zend_ulong step;
+    uint32_t next; // the first row's link; when Linked, each next row links one row further on
+};
+
+template <size_t Columns, bool Linked> void span_store(const row_span<Columns> span)
 {
-    Bucket *buckets[Columns];
-    for (size_t c = 0; c < Columns; ++c) {
-        buckets[c] = arrays[c]->arData;
-    }
-    const zend_ulong step = frame.step;
-    const uint32_t rows = frame.rows;
-    zend_ulong key = static_cast<zend_ulong>(frame.first);
-    for (uint32_t r = 0; r < rows; ++r, key += step, block += count) {
-        const uint32_t next = links.next(r);
+    char *const *const buckets = span.buckets;
+    const rrd_value_t *block = span.block;
+    const size_t count = span.count;
+    const size_t end = span.end;
 #ifdef __SSE2__
-        // Two stores a bucket: the value with its type and link, then the key with no string.
-        const __m128i tag = _mm_set_epi64x(static_cast<long long>((uint64_t{next} << 32) | IS_DOUBLE), 0);
-        const __m128i tail = _mm_set_epi64x(0, static_cast<long long>(key));
+    // Two stores a bucket: the value under head's upper half (its type and link), then tail
+    // (the key, no string).
+    __m128i head = _mm_set_epi64x(static_cast<long long>((uint64_t{span.next} << 32) | IS_DOUBLE), 0);
+    __m128i tail = _mm_set_epi64x(0, static_cast<long long>(span.key));
+    const __m128i step = _mm_set_epi64x(0, static_cast<long long>(span.step));
+    const __m128i next_row = _mm_set_epi64x(static_cast<long long>(uint64_t{HT_IDX_TO_HASH(1)} << 32), 0);
+    for (size_t offset = span.begin; offset != end; offset += sizeof(Bucket), block += count) {
 #pragma GCC unroll 8
         for (size_t c = 0; c < Columns; ++c) {
-            const __m128i head = _mm_or_si128(_mm_castpd_si128(_mm_load_sd(block + c)), tag);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(buckets[c] + r), head);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(buckets[c] + r) + 1, tail);
+            const __m128i value = _mm_castpd_si128(_mm_loadl_pd(_mm_castsi128_pd(head), block + c));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buckets[c] + offset), value);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(buckets[c] + offset) + 1, tail);
         }
+        tail = _mm_add_epi64(tail, step);
+        if (Linked) {
+            head = _mm_add_epi64(head, next_row);
+        }
+    }
 #else
+    zend_ulong key = span.key;
+    uint32_t next = span.next;
+    for (size_t offset = span.begin; offset != end;
+         offset += sizeof(Bucket), block += count, key += span.step) {
         for (size_t c = 0; c < Columns; ++c) {
-            cached_stores::bucket(buckets[c] + r, block[c], next, key);
+            cached_stores::bucket(reinterpret_cast<Bucket *>(buckets[c] + offset), block[c], next, key);
         }
+        if (Linked) {
+            next += HT_IDX_TO_HASH(1);
+        }
+    }
 #endif
+}
+
+#ifdef RRD_SERIES_WIDE
+// One 32-byte store a bucket, on processors that have them: the value broadcast and blended
+// into the bucket's other three words, which step a row at a time.
+template <size_t Columns, bool Linked>
+__attribute__((target("avx2"))) void span_store_wide(const row_span<Columns> span)
+{
+    char *const *const buckets = span.buckets;
+    const rrd_value_t *block = span.block;
+    const size_t count = span.count;
+    const size_t end = span.end;
+    __m256i bucket = _mm256_set_epi64x(0, static_cast<long long>(span.key),
+                                       static_cast<long long>((uint64_t{span.next} << 32) | IS_DOUBLE), 0);
+    const __m256i step =
+        _mm256_set_epi64x(0, static_cast<long long>(span.step),
+                          Linked ? static_cast<long long>(uint64_t{HT_IDX_TO_HASH(1)} << 32) : 0, 0);
+    for (size_t offset = span.begin; offset != end; offset += sizeof(Bucket), block += count) {
+#pragma GCC unroll 8
+        for (size_t c = 0; c < Columns; ++c) {
+            const __m256i value = _mm256_castpd_si256(_mm256_broadcast_sd(block + c));
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(buckets[c] + offset),
+                                _mm256_blend_epi32(bucket, value, 0x03));
+        }
+        bucket = _mm256_add_epi64(bucket, step);
+    }
+}
+#endif
+
+template <size_t Columns, bool Linked> void span_fill(const row_span<Columns> &span, bool wide)
+{
+#ifdef RRD_SERIES_WIDE
+    if (wide) {
+        span_store_wide<Columns, Linked>(span);
+        return;
+    }
+#endif
+    (void)wide;
+    span_store<Columns, Linked>(span);
+}
+
+template <size_t Columns>
+void rows_fill(const series_frame &frame, const series_links &links, const rrd_value_t *block, size_t count,
+               HashTable **arrays, bool wide)
+{
+    row_span<Columns> span;
+    for (size_t c = 0; c < Columns; ++c) {
+        span.buckets[c] = reinterpret_cast<char *>(arrays[c]->arData);
+    }
+    // The rows of the first period are the first in their slots and link nowhere; each row
+    // after them links to the row a period before it, from row 0 on.
+    const uint32_t rows = frame.rows;
+    const uint32_t unlinked = rows < links.period ? rows : links.period;
+    span.block = block;
+    span.count = count;
+    span.begin = 0;
+    span.end = size_t{unlinked} * sizeof(Bucket);
+    span.key = static_cast<zend_ulong>(frame.first);
+    span.step = frame.step;
+    span.next = HT_INVALID_IDX;
+    span_fill<Columns, false>(span, wide);
+    if (unlinked < rows) {
+        span.block = block + size_t{unlinked} * count;
+        span.begin = span.end;
+        span.end = size_t{rows} * sizeof(Bucket);
+        // In 64 bits, as the keys step.
+        span.key = static_cast<zend_ulong>(frame.first) + zend_ulong{unlinked} * frame.step;
+        span.next = HT_IDX_TO_HASH(0);
+        span_fill<Columns, true>(span, wide);
     }
 }
 
@@ -301,15 +417,24 @@ void cached_fill(const series_frame &frame, const series_links &links, const rrd
     for (size_t c = 1; c < columns; ++c) {
         memcpy(&HT_HASH(arrays[c], arrays[c]->nTableMask), hash, size_t{slots} * sizeof(uint32_t));
     }
+    bool wide = false;
+#ifdef RRD_SERIES_WIDE
+    // Buckets that a 32-byte store fills without crossing a cache line: the allocator's
+    // blocks of this size are aligned to 64 bytes at least, and so is their hash part.
+    wide = __builtin_cpu_supports("avx2");
+    for (size_t c = 0; c < columns; ++c) {
+        wide = wide && reinterpret_cast<uintptr_t>(arrays[c]->arData) % 32 == 0;
+    }
+#endif
     switch (columns) {
-    case 1: rows_fill<1>(frame, links, block, count, arrays); break;
-    case 2: rows_fill<2>(frame, links, block, count, arrays); break;
-    case 3: rows_fill<3>(frame, links, block, count, arrays); break;
-    case 4: rows_fill<4>(frame, links, block, count, arrays); break;
-    case 5: rows_fill<5>(frame, links, block, count, arrays); break;
-    case 6: rows_fill<6>(frame, links, block, count, arrays); break;
-    case 7: rows_fill<7>(frame, links, block, count, arrays); break;
-    default: rows_fill<8>(frame, links, block, count, arrays); break;
+    case 1: rows_fill<1>(frame, links, block, count, arrays, wide); break;
+    case 2: rows_fill<2>(frame, links, block, count, arrays, wide); break;
+    case 3: rows_fill<3>(frame, links, block, count, arrays, wide); break;
+    case 4: rows_fill<4>(frame, links, block, count, arrays, wide); break;
+    case 5: rows_fill<5>(frame, links, block, count, arrays, wide); break;
+    case 6: rows_fill<6>(frame, links, block, count, arrays, wide); break;
+    case 7: rows_fill<7>(frame, links, block, count, arrays, wide); break;
+    default: rows_fill<8>(frame, links, block, count, arrays, wide); break;
     }
 }
 
