@@ -102,7 +102,7 @@ build_module() {
             ./configure --with-php-config="$php_config" >>"$out" 2>&1 &&
             make -j"$(nproc)" >>"$out" 2>&1
     ) || { cat "$out" >&2; rm -f "$out"; return 1; }
-    if grep -E '(^|/)(rrd\.cpp|module/|functions/|classes/)[^:]*:[0-9]+:[0-9]+: warning:' "$out" >&2; then
+    if grep -E '(^|/)(rrd\.cpp|module/|results/|functions/|classes/)[^:]*:[0-9]+:[0-9]+: warning:' "$out" >&2; then
         echo "the compiler warned about our sources" >&2
         rm -f "$out"
         return 1

@@ -365,6 +365,16 @@ main_module() {
     check "build the stand-in" make -s -C "$root/tests/standin"
 }
 
+# narrow_stores_module: the module built to fill small series with 16-byte stores only,
+# the path a processor without 32-byte stores takes (this one takes the other).
+narrow_stores_module() {
+    local dir="$root/.build/narrow-stores"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    copy_sources "$dir"
+    CXXFLAGS="-g -O2 -DRRD_SERIES_WIDE_STORES=0" build_module "$dir" phpize php-config
+}
+
 # nts: the module on Debian's engine: configure, librrd's own reading against the module's
 # models of it, the frame, the whole suite and the dashboard.
 leg_nts() {
@@ -381,6 +391,11 @@ leg_nts() {
     librrd_programs librrd "$root/.build/librrd"
     frame_checks nts "$(command -v php)" "$module"
     run_suite nts "$(command -v php)" "$module"
+    check "build the module with 16-byte stores only" narrow_stores_module
+    if [ -f "$root/.build/narrow-stores/modules/rrd.so" ]; then
+        run_suite "nts, 16-byte stores" "$(command -v php)" "$root/.build/narrow-stores/modules/rrd.so" -- \
+            "$root/tests/series"
+    fi
     check "dashboard: scripts/dashboard.sh served, checked in headless Chromium" bash "$root/tests/dashboard/browser.sh" "$module"
 }
 
