@@ -85,6 +85,7 @@ if test "$PHP_RRD" != "no"; then
     functions/graph.cpp \
     functions/info.cpp \
     functions/errors.cpp \
+    results/records.cpp \
     results/series.cpp \
     results/graph.cpp \
     results/info.cpp \

@@ -5,7 +5,7 @@
 #include "module/librrd_lifetime.h"
 #include "module/graphing.h"
 #include "module/xml_isolation.h"
-#include "results/series.h"
+#include "results/records.h"
 
 // Generated from rrd.stub.php by build/gen_stub.php (scripts/arginfo.sh): the arg info,
 // the handlers' declarations and the function table, ext_functions.
@@ -21,7 +21,7 @@ zend_result module_startup(int, int)
     librrd_keep_loaded();
     graphing_startup();
     xml_isolation_startup();
-    series_keys_startup();
+    result_keys_startup();
     register_graph_class();
     register_creator_class();
     register_updater_class();

@@ -32,7 +32,7 @@ void fetch_to_array(series_result &fetched, zval *return_value)
     zval data{}; // zeroed: copying a null copies its whole value
     if (fetched.values.values == nullptr || fetched.labels.list == nullptr || fetched.count == 0) {
         ZVAL_NULL(&data);
-        record_add(result, series_key.data, &data);
+        record_add(result, result_key.data, &data);
         return;
     }
     array_init_size(&data, static_cast<uint32_t>(fetched.count));
@@ -44,7 +44,7 @@ void fetch_to_array(series_result &fetched, zval *return_value)
         }
         add_assoc_zval_ex(&data, name, strlen(name), series);
     });
-    record_add(result, series_key.data, &data);
+    record_add(result, result_key.data, &data);
 }
 
 } // namespace

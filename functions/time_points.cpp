@@ -9,6 +9,7 @@
 #include "module/daemon.h"
 #include "module/librrd_error.h"
 #include "module/librrd_call.h"
+#include "results/records.h"
 
 extern "C" {
 #include <rrd_client.h>
@@ -16,29 +17,40 @@ extern "C" {
 
 namespace {
 
-// An array of copies of the list's texts, or null when there is no list or no count.
-void text_list_to_entry(zval *result, const char *key, size_t key_length, const librrd_list &texts)
+// The texts' lengths, found once while weighing and kept for the copies (for lists of up
+// to this many texts).
+constexpr size_t lengths_kept = 64;
+
+size_t text_length(const char *text, const size_t *lengths, size_t i)
 {
+    return i < lengths_kept ? lengths[i] : strlen(text);
+}
+
+// An array of copies of the list's texts under key, or null when there is no list or no count.
+void text_list_to_entry(HashTable *result, zend_string *key, const librrd_list &texts, const size_t *lengths)
+{
+    zval list;
     if (texts.list == nullptr || texts.count == 0) {
-        add_assoc_null_ex(result, key, key_length);
+        ZVAL_NULL(&list);
+        record_add(result, key, &list);
         return;
     }
     // A list keyed 0, 1, 2, ...: filled in place, sized once.
     const uint32_t count = texts.count < HT_MAX_SIZE ? static_cast<uint32_t>(texts.count) : HT_MAX_SIZE;
-    zval list;
     array_init_size(&list, count);
     zend_hash_real_init_packed(Z_ARRVAL(list));
     ZEND_HASH_FILL_PACKED(Z_ARRVAL(list))
     {
         for (uint32_t i = 0; i < count; ++i) {
             const char *text = texts.list[i];
-            ZEND_HASH_FILL_SET_STR(text != nullptr ? zend_string_init(text, strlen(text), false)
-                                                   : ZSTR_EMPTY_ALLOC());
+            ZEND_HASH_FILL_SET_STR(text != nullptr
+                                       ? zend_string_init(text, text_length(text, lengths, i), false)
+                                       : ZSTR_EMPTY_ALLOC());
             ZEND_HASH_FILL_NEXT();
         }
     }
     ZEND_HASH_FILL_END();
-    add_assoc_zval_ex(result, key, key_length, &list);
+    record_add(result, key, &list);
 }
 
 // Runs one time-point call on file: a pending error cleared, and the file flushed first
@@ -155,30 +167,43 @@ PHP_FUNCTION(rrd_lastupdate)
 
     librrd_memory_guard(
         [&] {
+            // The record's keys are interned: only its table and lists weigh.
             result_weight weight;
-            weight.array(4, array_layout::hashed).keys("last_update", "ds_cnt", "ds_navm", "data");
-            const auto weigh_texts = [&](const librrd_list &texts) {
+            weight.array(4, array_layout::hashed);
+            size_t name_lengths[lengths_kept];
+            size_t value_lengths[lengths_kept];
+            const auto weigh_texts = [&](const librrd_list &texts, size_t *lengths) {
                 if (texts.list != nullptr && count != 0) {
                     weight.array(count, array_layout::packed);
                     for (size_t i = 0; i < count; ++i) {
-                        weight.text(texts.list[i]);
+                        const char *text = texts.list[i];
+                        const size_t length = text != nullptr ? strlen(text) : 0;
+                        if (i < lengths_kept) {
+                            lengths[i] = length;
+                        }
+                        if (text != nullptr) {
+                            weight.string(length);
+                        }
                     }
                 }
             };
-            weigh_texts(name_list);
-            weigh_texts(value_list);
+            weigh_texts(name_list, name_lengths);
+            weigh_texts(value_list, value_lengths);
             weight.reserve();
-            array_init_size(return_value, 4);
-            add_assoc_long_ex(return_value, "last_update", sizeof("last_update") - 1,
-                              static_cast<zend_long>(last_update));
-            add_assoc_long_ex(return_value, "ds_cnt", sizeof("ds_cnt") - 1, librrd_count_to_long(count));
+            HashTable *result = record_init(return_value, 4);
+            zval field;
+            ZVAL_LONG(&field, static_cast<zend_long>(last_update));
+            record_add(result, result_key.last_update, &field);
+            ZVAL_LONG(&field, librrd_count_to_long(count));
+            record_add(result, result_key.ds_cnt, &field);
             // The names' key reads "ds_navm"; without names it is "ds_namv". Callers rely on both.
             if (name_list.list != nullptr && count != 0) {
-                text_list_to_entry(return_value, "ds_navm", sizeof("ds_navm") - 1, name_list);
+                text_list_to_entry(result, result_key.ds_navm, name_list, name_lengths);
             } else {
-                add_assoc_null_ex(return_value, "ds_namv", sizeof("ds_namv") - 1);
+                ZVAL_NULL(&field);
+                record_add(result, result_key.ds_namv, &field);
             }
-            text_list_to_entry(return_value, "data", sizeof("data") - 1, value_list);
+            text_list_to_entry(result, result_key.data, value_list, value_lengths);
         },
         [&] {
             name_list.release();

@@ -32,7 +32,7 @@ void xport_to_array(series_result &exported, zval *return_value)
     zval data{}; // zeroed: copying a null copies its whole value
     if (exported.values.values == nullptr) {
         ZVAL_NULL(&data);
-        record_add(result, series_key.data, &data);
+        record_add(result, result_key.data, &data);
         return;
     }
     array_init_size(&data, static_cast<uint32_t>(exported.count));
@@ -41,11 +41,11 @@ void xport_to_array(series_result &exported, zval *return_value)
         zval entry, text;
         HashTable *fields = record_init(&entry, 2);
         ZVAL_STRING(&text, legend != nullptr ? legend : "");
-        record_add(fields, series_key.legend, &text);
-        record_add(fields, series_key.data, series);
+        record_add(fields, result_key.legend, &text);
+        record_add(fields, result_key.data, series);
         add_next_index_zval(&data, &entry);
     });
-    record_add(result, series_key.data, &data);
+    record_add(result, result_key.data, &data);
 }
 
 } // namespace

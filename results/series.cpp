@@ -54,18 +54,6 @@ void advise_huge_pages(void *data, size_t size)
 
 } // namespace
 
-series_keys series_key;
-
-void series_keys_startup()
-{
-    // Made at startup, the engine keeps them for the process: every request and thread shares them.
-    series_key.start = zend_string_init_interned("start", sizeof("start") - 1, true);
-    series_key.end = zend_string_init_interned("end", sizeof("end") - 1, true);
-    series_key.step = zend_string_init_interned("step", sizeof("step") - 1, true);
-    series_key.data = zend_string_init_interned("data", sizeof("data") - 1, true);
-    series_key.legend = zend_string_init_interned("legend", sizeof("legend") - 1, true);
-}
-
 series_frame series_frame_of(time_t start, time_t end, unsigned long step)
 {
     series_frame frame{0, step, 0};

@@ -6,6 +6,7 @@
 
 #include "module/engine.h"
 #include "module/librrd_memory.h"
+#include "results/records.h"
 
 // The timestamps of a value block: first, first + step, ... for rows rows. Computed in
 // 64 bits and bounded by the library's end, so the walk always ends and never passes the
@@ -43,45 +44,17 @@ struct series_result {
     }
 };
 
-// The keys of the records fetch and export return, interned once at startup (for every
-// request and thread): a call makes, hashes and frees no string for them.
-struct series_keys {
-    zend_string *start = nullptr;
-    zend_string *end = nullptr;
-    zend_string *step = nullptr;
-    zend_string *data = nullptr;
-    zend_string *legend = nullptr;
-};
-extern series_keys series_key;
-
-// At module startup.
-void series_keys_startup();
-
-// A record of size fields, to be added with record_add, each under a key it does not have yet.
-inline HashTable *record_init(zval *record, uint32_t size)
-{
-    array_init_size(record, size);
-    zend_hash_real_init_mixed(Z_ARRVAL_P(record));
-    return Z_ARRVAL_P(record);
-}
-
-// Adds value (taken over) to a record from record_init under key, one of series_key's.
-inline void record_add(HashTable *record, zend_string *key, zval *value)
-{
-    _zend_hash_append(record, key, value);
-}
-
 // Fetch's and export's record: "start", "end" and "step", with room for "data".
 inline HashTable *series_record_init(zval *record, zend_long start, zend_long end, zend_long step)
 {
     HashTable *fields = record_init(record, 4);
     zval field;
     ZVAL_LONG(&field, start);
-    record_add(fields, series_key.start, &field);
+    record_add(fields, result_key.start, &field);
     ZVAL_LONG(&field, end);
-    record_add(fields, series_key.end, &field);
+    record_add(fields, result_key.end, &field);
     ZVAL_LONG(&field, step);
-    record_add(fields, series_key.step, &field);
+    record_add(fields, result_key.step, &field);
     return fields;
 }
 
