@@ -81,9 +81,10 @@ void request_memory_reserve(size_t bytes);
 namespace request_memory_detail {
 
 // The engine's small size classes, from its own table: the class of n bytes is
-// size[(n + 7) / 8].
+// size[(n + 7) / 8], the number-th of the table.
 struct small_classes {
     uint16_t size[ZEND_MM_MAX_SMALL_SIZE / 8 + 1] = {};
+    uint8_t number[ZEND_MM_MAX_SMALL_SIZE / 8 + 1] = {};
 
     constexpr small_classes()
     {
@@ -98,6 +99,7 @@ struct small_classes {
                 ++bin;
             }
             size[eighths] = bins[bin];
+            number[eighths] = static_cast<uint8_t>(bin);
         }
     }
 };
