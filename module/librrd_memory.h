@@ -81,9 +81,10 @@ void request_memory_reserve(size_t bytes);
 namespace request_memory_detail {
 
 // The engine's small size classes, from its own table: the class of n bytes is
-// size[(n + 7) / 8].
+// size[(n + 7) / 8], the number-th of the table.
 struct small_classes {
     uint16_t size[ZEND_MM_MAX_SMALL_SIZE / 8 + 1] = {};
+    uint8_t number[ZEND_MM_MAX_SMALL_SIZE / 8 + 1] = {};
 
     constexpr small_classes()
     {
@@ -98,6 +99,7 @@ struct small_classes {
                 ++bin;
             }
             size[eighths] = bins[bin];
+            number[eighths] = static_cast<uint8_t>(bin);
         }
     }
 };
@@ -110,7 +112,7 @@ size_t large_block_bytes(size_t bytes);
 
 // The request memory one allocation of bytes takes: the engine's size class for it, with
 // the record a debug engine keeps after each small and large block.
-inline size_t request_block_bytes(size_t bytes)
+constexpr size_t request_block_bytes(size_t bytes)
 {
     const size_t kept = ZEND_MM_ALIGNED_SIZE(bytes > 0 ? bytes : 1) + ZEND_MM_OVERHEAD;
     if (kept <= ZEND_MM_MAX_SMALL_SIZE && kept >= bytes) {
@@ -118,6 +120,25 @@ inline size_t request_block_bytes(size_t bytes)
     }
     return request_memory_detail::large_block_bytes(bytes);
 }
+
+namespace request_memory_detail {
+
+// The request memory of each string of up to 255 bytes, by its length: looked up for the
+// many short keys and texts of a result.
+struct short_strings {
+    static constexpr size_t longest = 255;
+    uint16_t bytes[longest + 1] = {};
+
+    constexpr short_strings()
+    {
+        for (size_t length = 0; length <= longest; ++length) {
+            bytes[length] = static_cast<uint16_t>(request_block_bytes(_ZSTR_HEADER_SIZE + length + 1));
+        }
+    }
+};
+inline constexpr short_strings short_string;
+
+} // namespace request_memory_detail
 
 // How an array's entries are stored: keys 0, 1, 2, ... added in order (packed), or hashed.
 enum class array_layout { packed, hashed };
@@ -130,6 +151,9 @@ class result_weight {
     // A string of length bytes: a value, or the key of an entry of a hashed array.
     result_weight &string(size_t length)
     {
+        if (length <= request_memory_detail::short_strings::longest) {
+            return add(request_memory_detail::short_string.bytes[length]);
+        }
         return length > SIZE_MAX / 2 ? add(SIZE_MAX) : block(_ZSTR_HEADER_SIZE + length + 1);
     }
     // The keys of a fixed record, given as literals.
