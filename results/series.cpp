@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "results/series.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <climits>
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 // The most threads a large result is filled with; 1 fills every result on the calling thread.
 #ifndef RRD_SERIES_MAX_THREADS
@@ -443,8 +448,38 @@ void *share_thread(void *share)
     return nullptr;
 }
 
+// The tasks the whole system runs or could run at this moment, this one included: the
+// fourth field of /proc/loadavg ("running/total"). 0 when it cannot be read.
+int tasks_running()
+{
+    const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    char text[128];
+    const ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    if (got <= 0) {
+        return 0;
+    }
+    text[got] = '\0';
+    const char *field = text;
+    for (int skipped = 0; skipped < 3 && field != nullptr; ++skipped) {
+        field = strchr(field, ' ');
+        field = field != nullptr ? field + 1 : nullptr;
+    }
+    if (field == nullptr) {
+        return 0;
+    }
+    char *end = nullptr;
+    const long running = strtol(field, &end, 10);
+    return end != field && *end == '/' && running > 0 && running < INT_MAX ? static_cast<int>(running) : 0;
+}
+
 // The threads a fill of bytes may use: one below the size where starting threads pays,
-// else as many as the cores this process may run on, at most RRD_SERIES_MAX_THREADS.
+// else as many as the cores this process may run on, no more than the other running tasks
+// leave idle, and at most RRD_SERIES_MAX_THREADS. Under many processes at once (a server's
+// busy workers) the cores are taken, and threads would only compete with the others.
 unsigned fill_threads(size_t bytes)
 {
     if (RRD_SERIES_MAX_THREADS <= 1 || bytes < RRD_SERIES_PARALLEL_FROM) {
@@ -454,7 +489,13 @@ unsigned fill_threads(size_t bytes)
     if (sched_getaffinity(0, sizeof usable, &usable) != 0) {
         return 1;
     }
-    const int cores = CPU_COUNT(&usable);
+    int cores = CPU_COUNT(&usable);
+    // The running tasks are counted over the whole system, as are its cores.
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    const int others = tasks_running() - 1;
+    if (others > 0 && online > 0 && online - others < cores) {
+        cores = online - others < 1 ? 1 : static_cast<int>(online - others);
+    }
     return cores <= 1                       ? 1
            : cores < RRD_SERIES_MAX_THREADS ? static_cast<unsigned>(cores)
                                             : RRD_SERIES_MAX_THREADS;

@@ -1,5 +1,5 @@
 --TEST--
-Large fetch results are filled on at most min(usable cores, 4) threads, small ones on none; refused threads leave the result whole
+Large fetch results are filled on at most min(usable cores, 4) threads, fewer when other tasks run, small ones on none; refused threads leave the result whole
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -50,28 +50,54 @@ foreach (explode(',', $m[1]) as $range) {
     $cpus = array_merge($cpus, range($from, $to));
 }
 
+// The tasks the system runs at this moment, this process included (/proc/loadavg's
+// fourth field), and its cores.
+function running(): int
+{
+    return (int) explode(' ', (string) file_get_contents('/proc/loadavg'))[3];
+}
+$online = (int) shell_exec('getconf _NPROCESSORS_ONLN');
+
 // strace counts the threads a child process starts, and refuses some (EAGAIN, as a system
-// out of threads answers).
+// out of threads answers). The child takes no more threads than the other running tasks
+// leave cores idle: only a run that finds the system quiet, before and after, must take
+// them all, and one beside a busy loop on every core none.
 $cases = [
-    // label, cores asked for, rows, threads refused (strace's "when")
-    ['one core', 1, $rows, null],
-    ['two cores', 2, $rows, null],
-    ['six cores', 6, $rows, null],
-    ['six cores, every thread refused', 6, $rows, '1+'],
-    ['six cores, the second thread refused', 6, $rows, '2'],
-    ['six cores, 3.6 MB of arrays', 6, 20000, null],
+    // label, cores asked for, rows, threads refused (strace's "when"), busy loops
+    ['one core', 1, $rows, null, false],
+    ['two cores', 2, $rows, null, false],
+    ['six cores', 6, $rows, null, false],
+    ['six cores, every thread refused', 6, $rows, '1+', false],
+    ['six cores, the second thread refused', 6, $rows, '2', false],
+    ['six cores, 3.6 MB of arrays', 6, 20000, null, false],
+    ['six cores, every core of the system running a busy loop', 6, $rows, null, true],
 ];
-foreach ($cases as [$label, $cores, $tail, $refuse]) {
+foreach ($cases as [$label, $cores, $tail, $refuse, $busy]) {
     $use = array_slice($cpus, 0, $cores);
+    $loops = [];
+    for ($i = 0; $busy && $i < $online; $i++) {
+        $loops[] = proc_open(['sh', '-c', 'while :; do :; done'], [], $pipes);
+    }
+    if ($loops) {
+        usleep(300000);
+    }
     $log = "$dir/strace-" . md5($label) . '.log';
+    $before = running();
     $got = shell_exec('taskset -c ' . implode(',', $use) . ' strace -f -qq -e trace=clone,clone3 '
         . ($refuse !== null ? "-e inject=clone3:error=EAGAIN:when=$refuse " : '') . '-o ' . escapeshellarg($log)
         . ' ' . php_with_module() . ' ' . escapeshellarg("$dir/child.php") . ' ' . escapeshellarg($db) . " $tail 2>&1");
+    // Quiet: the others leave more cores idle than the child may use, with a task to spare.
+    $quiet = max($before, running()) + count($use) + 1 <= $online;
+    foreach ($loops as $loop) {
+        proc_terminate($loop, 9);
+        proc_close($loop);
+    }
     $asked = preg_match_all('/^\d+\s+clone3?\(/m', (string) file_get_contents($log));
     $refused = substr_count((string) file_get_contents($log), '(INJECTED)');
-    $want = $tail === $rows ? min(count($use), 4) - 1 : 0;
-    $want_refused = $refuse === null ? 0 : ($refuse === '1+' ? $want : min($want - 1, 1));
-    printf("%s: %s, %s, %s\n", $label, $asked === $want ? 'threads as expected' : "$asked thread(s) instead of $want",
+    $want = $tail === $rows && !$busy ? min(count($use), 4) - 1 : 0;
+    $as_expected = $quiet || $busy ? $asked === $want : $asked <= $want;
+    $want_refused = $refuse === null ? 0 : ($refuse === '1+' ? $asked : max(min($asked, 2) - 1, 0));
+    printf("%s: %s, %s, %s\n", $label, $as_expected ? 'threads as expected' : "$asked thread(s) instead of $want",
         $refused === $want_refused ? 'refusals as injected' : "$refused refused instead of $want_refused",
         $got === digest($tail) ? 'result the same' : "result differs: $got");
 }
@@ -83,3 +109,4 @@ six cores: threads as expected, refusals as injected, result the same
 six cores, every thread refused: threads as expected, refusals as injected, result the same
 six cores, the second thread refused: threads as expected, refusals as injected, result the same
 six cores, 3.6 MB of arrays: threads as expected, refusals as injected, result the same
+six cores, every core of the system running a busy loop: threads as expected, refusals as injected, result the same
