@@ -784,9 +784,6 @@ zend_string *archive_refusal(const char *command, int argc, char **argv)
         tune_analyse(argc, argv, &found);
         return finding_message(found, argv);
     }
-    if (librrd_script_first_operand(librrd_command_named(command)) < 0) {
-        return nullptr; // no script, no file fetched from
-    }
     script_files files{argv, &found, {}, {}};
     def_model_script(command, argc, argv, script_element_clean, &files);
     // files.file holds the name the message shows: built before files goes.

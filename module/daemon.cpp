@@ -18,14 +18,13 @@ namespace {
 
 pthread_mutex_t daemon_lock = PTHREAD_MUTEX_INITIALIZER;
 
-// A word the walk does not know: any argument that may name a daemon, an option or not.
-bool names_daemon(const char *argument)
+// Whether an element could name a daemon, however librrd reads it: a long option or a
+// DEF field has "daemon" in it, a short one is a cluster with the letter ("-d", "-Od",
+// tune's "-D").
+bool names_daemon(const char *element)
 {
-    if (strstr(argument, "daemon") != nullptr) {
-        return true;
-    }
-    // A cluster of short options ("-d", "-Od").
-    return argument[0] == '-' && argument[1] != '-' && strchr(argument + 1, 'd') != nullptr;
+    return strstr(element, "aemon") != nullptr ||
+           (element[0] == '-' && element[1] != '-' && strpbrk(element + 1, "dD") != nullptr);
 }
 
 // A DEF of a graph or export script with a daemon= field. librrd's second reading of a
@@ -45,21 +44,6 @@ bool visit_script_element(void *context, int index)
         search->found = reading.is_def;
     }
     return !search->found;
-}
-
-// Whether any element could name a daemon, however librrd reads it: a long option or a
-// DEF field has "daemon" in it, a short one is a cluster with the letter (tune's -D too).
-// Without one the vector is not walked.
-bool may_name_daemon(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        const char *element = argv[i];
-        if (strstr(element, "aemon") != nullptr ||
-            (element[0] == '-' && element[1] != '-' && strpbrk(element + 1, "dD") != nullptr)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -90,21 +74,18 @@ bool daemon_may_be_used(int argc, char **argv)
     if (daemon_configured()) {
         return true;
     }
-    if (!may_name_daemon(argc, argv)) {
-        return false;
+    // Without an element that could name one, the vector is not walked.
+    bool named = false;
+    for (int i = 1; i < argc && !named; ++i) {
+        named = names_daemon(argv[i]);
     }
     const librrd_command command = librrd_command_named(argv[0]);
-    if (command == librrd_command::none) {
-        for (int i = 1; i < argc; ++i) {
-            if (names_daemon(argv[i])) {
-                return true;
-            }
-        }
-        return false;
+    if (!named || command == librrd_command::none) {
+        return named; // a word the walk does not know: any element that could name one
     }
     // The daemon options as librrd reads them (tune's past a refusal too: its first
     // reading connects before its second one refuses).
-    bool named = false;
+    named = false;
     librrd_walk_each(command, argc, argv, [&](const librrd_item &item) {
         named = librrd_item_is(item, "daemon");
         return !named;

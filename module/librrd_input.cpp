@@ -109,13 +109,9 @@ zend_string *librrd_input_refusal(const char *command, int argc, char **argv)
                                    argc - 1, limit > 0 ? limit - 1 : 0);
         }
     }
-    const librrd_command which = librrd_command_named(command);
     format_slot_hit hit;
-    if (format_slots_find(which, librrd_release_loaded(), argc, argv, &hit)) {
+    if (format_slots_find(librrd_command_named(command), librrd_release_loaded(), argc, argv, &hit)) {
         return format_refusal(hit);
-    }
-    if (librrd_script_first_operand(which) < 0) {
-        return nullptr; // no script, no DEF
     }
     crashing_def found{argv, -1, false};
     def_model_script(command, argc, argv, find_crashing_def, &found);
