@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // What the module's header check adds to a fetch: librrd's rrd_fetch of FILE from C, alone
 // and after the module's own reading of the file's header (module/rrd_header.cpp, as
-// arg_vector_call runs it before every fetch), and the reading alone. CALLS calls a run,
-// best of RUNS runs; the microseconds of one call:
+// arg_vector_call runs it before every fetch), the reading alone, and an open and close of
+// the file, what the reading cannot do without. CALLS calls a run, best of RUNS runs; the
+// microseconds of one call:
 //   header FILE START END RUNS CALLS
-// prints "fetch US", "checked_fetch US" and "header_read US".
+// prints "fetch US", "checked_fetch US", "header_read US" and "open_close US".
 #include <rrd.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,11 +61,20 @@ int main(int argc, char **argv)
     char *fetch_argv[] = {fetch_word, file, cf, start_option, argv[2], end_option, argv[3], nullptr};
     // The order of the three alternates within each run, so a machine whose load changes
     // slows them alike.
-    double best[3] = {1e30, 1e30, 1e30};
+    double best[4] = {1e30, 1e30, 1e30, 1e30};
     for (int run = 0; run < runs; ++run) {
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 4; ++kind) {
             const double t0 = now_us();
             for (int i = 0; i < calls; ++i) {
+                if (kind == 3) {
+                    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+                    if (fd < 0) {
+                        perror("header: open");
+                        return 1;
+                    }
+                    close(fd);
+                    continue;
+                }
                 rrd_header_fault fault;
                 const bool faulted = kind != 0 && rrd_header_check(file, &fault);
                 if (faulted || (kind != 2 && !fetch(fetch_argv))) {
@@ -73,6 +86,7 @@ int main(int argc, char **argv)
             best[kind] = spent < best[kind] ? spent : best[kind];
         }
     }
-    printf("fetch %.3f\nchecked_fetch %.3f\nheader_read %.3f\n", best[0], best[1], best[2]);
+    printf("fetch %.3f\nchecked_fetch %.3f\nheader_read %.3f\nopen_close %.3f\n", best[0], best[1], best[2],
+           best[3]);
     return 0;
 }

@@ -142,7 +142,8 @@ done
 echo
 echo "header check, fetch of 600 rows x 4: librrd from C ${hc[fetch]} us, after the module's header read" \
     "${hc[checked_fetch]} us ($(ratio "${hc[checked_fetch]}" "${hc[fetch]}")x); the read alone ${hc[header_read]} us," \
-    "$(ratio "${hc[header_read]}" "${small_php_us[fetch]}") of the module's rrd_fetch (${small_php_us[fetch]} us)"
+    "$(ratio "${hc[header_read]}" "${small_php_us[fetch]}") of the module's rrd_fetch (${small_php_us[fetch]} us);" \
+    "an open and close of the file alone ${hc[open_close]} us"
 
 # The fill threads under load, as under PHP-FPM's many workers: 2 x cores processes fetch
 # the large file at once, through the module as built and through a build that fills on
