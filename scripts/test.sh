@@ -25,7 +25,7 @@ check() { # check LABEL COMMAND...: one counted check outside the .phpt suite
 # run_suite LABEL PHP MODULE [RUN-TESTS OPTION...] [-- TEST...]: the engine's run-tests.php
 # over tests/ (or the tests given), counted into the totals.
 run_suite() {
-    local label=$1 php=$2 module=$3 runner out n_pass n_fail n_skip n_leak missing
+    local label=$1 php=$2 module=$3 runner out n_pass n_fail n_skip n_leak n_total n_other missing
     shift 3
     local options=() tests=()
     while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
@@ -40,25 +40,29 @@ run_suite() {
     # Every deprecation and notice shows, and so fails the test it appears in.
     TEST_PHP_EXECUTABLE="$php" "$php" -n "$runner" -n -p "$php" -q --show-diff --no-progress --no-color \
         -j"$(nproc)" -d error_reporting=-1 "${options[@]}" -d extension="$module" "${tests[@]}" >"$out" 2>&1
-    grep -E '^Tests (passed|failed|skipped|leaked)' "$out" || true
+    grep -E '^Tests ' "$out" || true
     n_pass=$(awk -F: '/^Tests passed/ {print $2+0}' "$out")
     n_fail=$(awk -F: '/^Tests failed/ {print $2+0}' "$out")
     n_skip=$(awk -F: '/^Tests skipped/ {print $2+0}' "$out")
     n_leak=$(awk -F: '/^Tests leaked/ {print $2+0}' "$out")
     # A skip because the module is missing is a failure: run-tests.php itself exits 0 then.
     missing=$(grep -c '^SKIP.*extension' "$out" || true)
+    # A test that neither passed, failed, leaked nor skipped (warned, borked) did not prove
+    # anything either: it counts as failed.
+    n_total=$(awk -F: '/^Number of tests/ {print $2+0}' "$out")
+    n_other=$(( ${n_total:-0} - ${n_pass:-0} - ${n_fail:-0} - ${n_skip:-0} - ${n_leak:-0} ))
     if [ -z "$n_pass" ] || { [ "$n_pass" -eq 0 ] && [ "${n_fail:-0}" -eq 0 ] && [ "${n_leak:-0}" -eq 0 ]; }; then
         cat "$out"
         echo "FAIL $label: the suite ran no test"
         failed=$((failed + 1))
     fi
-    if [ "${n_fail:-0}" -gt 0 ] || [ "${n_leak:-0}" -gt 0 ] || [ "$missing" -gt 0 ]; then
+    if [ "${n_fail:-0}" -gt 0 ] || [ "${n_leak:-0}" -gt 0 ] || [ "$missing" -gt 0 ] || [ "$n_other" -gt 0 ]; then
         cat "$out"
         # What memcheck reported, test by test.
         find "$root/tests" -name '*.mem' -size +0 -exec sh -c 'echo "== $1"; cat "$1"' _ {} \;
     fi
     passed=$((passed + ${n_pass:-0}))
-    failed=$((failed + ${n_fail:-0} + ${n_leak:-0} + missing))
+    failed=$((failed + ${n_fail:-0} + ${n_leak:-0} + missing + n_other))
     skipped=$((skipped + ${n_skip:-0} - missing))
     rm -f "$out"
 }
