@@ -68,7 +68,9 @@ run_suite() {
 }
 
 # The frame as the engine sees it, before any test runs.
-lists_module() { "$1" -n -d extension="$2" -m | grep -qx rrd; }
+# grep reads the whole list: a grep -q that stops at the match can leave php writing into a
+# closed pipe, and pipefail then fails the check.
+lists_module() { "$1" -n -d extension="$2" -m | grep -x rrd >/dev/null; }
 starts_silently() { [ -z "$("$1" -n -d extension="$2" -d display_startup_errors=1 -r '' 2>&1)" ]; }
 exports_only_get_module() { [ "$(nm -D --defined-only "$1" | awk '{print $3}')" = get_module ]; }
 frame_checks() { # frame_checks LABEL PHP MODULE
