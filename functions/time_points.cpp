@@ -196,7 +196,8 @@ PHP_FUNCTION(rrd_lastupdate)
             record_add(result, result_key.last_update, &field);
             ZVAL_LONG(&field, librrd_count_to_long(count));
             record_add(result, result_key.ds_cnt, &field);
-            // The names' key reads "ds_navm"; without names it is "ds_namv". Callers rely on both.
+            // The names go under "ds_navm"; a result without names has "ds_namv", null, in its
+            // place: the two keys of the documented result (docs/rrd_lastupdate.md).
             if (name_list.list != nullptr && count != 0) {
                 text_list_to_entry(result, result_key.ds_navm, name_list, name_lengths);
             } else {

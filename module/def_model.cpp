@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A port of librrd's rrd_graph_helper.c, as far as it decides the file of a DEF:
-// parseArguments, the key lookups and the DEF part of newGraphDescription, and
-// parse_def's retry, which adds 128 to the first byte of the first unclaimed key in place
-// and reads the element again. What librrd changes in place is changed here too (the
-// retry's key byte, and the "#" that the first reading cuts off a name), because the
-// second reading sees it.
+// The module's reading of a script element the way librrd reads a DEF, as far as that
+// decides the files it opens: the split into fields, the keys looked up, the checks of a
+// DEF's parts, and the second reading librrd makes after a failed first one, having added
+// 128 to the first byte of the first unclaimed key in place. What librrd changes in place
+// is changed here too (that key byte, and the "#" that the first reading cuts off a name),
+// because the second reading sees it.
 #include "module/def_model.h"
 
 #include <cstdlib>
@@ -16,7 +16,7 @@
 
 namespace {
 
-// One field of an element, as librrd's keyvalue_t.
+// One field of an element: its key and value, and the flag a lookup marks it read with.
 struct field {
     std::string key;
     std::string value;
@@ -29,7 +29,8 @@ struct field {
 
 using fields = std::vector<field>;
 
-// parseArguments: false where librrd refuses the element ("too many positional arguments").
+// Splits element into its fields, as librrd does before it looks a key up: false where
+// librrd refuses the element ("too many positional arguments").
 bool parse_arguments(const char *element, fields &out)
 {
     static const char *const words[][3] = {
@@ -92,7 +93,7 @@ bool parse_arguments(const char *element, fields &out)
     }
 }
 
-// getKeyValueArgument: the last field with that key, flagged.
+// The last field with that key, marked read with flag (unless 0), as librrd finds a key.
 field *lookup(fields &f, const char *key, int flag)
 {
     for (size_t i = f.size(); i-- > 0;) {
@@ -159,8 +160,8 @@ struct reading {
     std::string rrd; // the file, when the reading gets that far
 };
 
-// newGraphDescription with the bits parse_def passes: VNAMERRDDSCF, START, STEP, END,
-// REDUCE, DAEMON. Failures in its order; each stops the reading.
+// One reading of a DEF's parts as librrd checks them (VNAMERRDDSCF, START, STEP, END,
+// REDUCE, DAEMON), its failures in librrd's order; each stops the reading.
 reading read_once(fields f, bool names_before)
 {
     reading r{failure::none, failure::none, false, false, fields(), std::string()};
@@ -260,8 +261,8 @@ bool may_succeed(const reading &r)
     return r.early != failure::certain && r.late != failure::certain;
 }
 
-// parse_def's retry on the fields as the failed first reading left them: false when
-// librrd crashes (no unclaimed field, or its key is one of librrd's constants).
+// librrd's second reading of a DEF, on the fields as the failed first reading left them:
+// false when librrd crashes (no unclaimed field, or its key is one of librrd's constants).
 bool retry(fields f, bool names_before, def_reading *out)
 {
     for (field &x : f) {
@@ -404,7 +405,7 @@ void def_model_read_full(const char *element, bool names_before, def_reading *ou
     if (!parse_arguments(element, f)) {
         return;
     }
-    // rrd_graph_script: the command is the last "cmd" key, else the first positional field.
+    // The element's command: the last "cmd" key, else the first positional field.
     field *command = lookup(f, "cmd", 255);
     if (command == nullptr) {
         command = lookup(f, "pos0", 255);

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// A port of librrd's optparse_long (optparse.c of librrd 1.7.2 to 1.9.0) over the option
-// tables of its commands. librrd permutes the vector as it goes, moving operands behind
-// the options; the order of options, and of operands, never changes, and an option's
-// argument is always the element after it as written, so the walk reads the vector as
-// written and moves nothing.
+// The module's reading of a command's options, the way librrd's command line reads them:
+// which elements are options, what argument each takes, and which are operands, so that
+// the checks made before a call look at what librrd will act on. librrd moves the
+// operands behind the options as it reads; neither the order of the options nor that of
+// the operands changes, and an option's argument is the element written after it, so the
+// vector as written tells everything and nothing in it is moved.
 #include "module/librrd_options.h"
 
 #include <cstring>
@@ -216,50 +217,40 @@ bool in_release(const librrd_option &o, librrd_release release)
     return static_cast<int>(o.since) <= static_cast<int>(release);
 }
 
-bool is_dashdash(const char *a)
+// The entry whose long name is the text before the first "=" of written (what follows
+// "--"), all of it: a name that only begins an entry's is none.
+const librrd_option *long_entry(const command_model &m, librrd_release release, const char *written,
+                                const char **value)
 {
-    return a[0] == '-' && a[1] == '-' && a[2] == '\0';
-}
-
-bool is_shortopt(const char *a)
-{
-    return a[0] == '-' && a[1] != '-' && a[1] != '\0';
-}
-
-bool is_longopt(const char *a)
-{
-    return a[0] == '-' && a[1] == '-' && a[2] != '\0';
-}
-
-// optparse's longopts_match: the whole name, then the end or "=".
-bool long_match(const char *name, const char *option)
-{
-    const char *a = option;
-    const char *n = name;
-    for (; *a != '\0' && *n != '\0' && *a != '='; ++a, ++n) {
-        if (*a != *n) {
-            return false;
-        }
-    }
-    return *n == '\0' && (*a == '\0' || *a == '=');
-}
-
-// optparse's argtype over the short option string librrd builds from the table: each
-// code stored as one char, in table order. ':' is never an option.
-const librrd_option *short_entry(const command_model &m, librrd_release release, char c)
-{
-    if (c == ':') {
-        return nullptr;
-    }
+    const char *equal = strchr(written, '=');
+    const size_t length = equal != nullptr ? static_cast<size_t>(equal - written) : strlen(written);
+    *value = equal != nullptr ? equal + 1 : nullptr;
     for (const librrd_option *o = m.options; o->name != nullptr; ++o) {
-        if (in_release(*o, release) && static_cast<char>(o->code) == c) {
+        if (in_release(*o, release) && strncmp(o->name, written, length) == 0 && o->name[length] == '\0') {
             return o;
         }
     }
     return nullptr;
 }
 
-const librrd_option *entry_with_code(const command_model &m, librrd_release release, int code)
+// The entry a letter of a cluster selects. librrd's short option string holds each code
+// as one char, in table order, so a code past 255 answers to its low byte; ':' marks
+// arguments there and selects nothing.
+const librrd_option *letter_entry(const command_model &m, librrd_release release, char letter)
+{
+    if (letter == ':') {
+        return nullptr;
+    }
+    for (const librrd_option *o = m.options; o->name != nullptr; ++o) {
+        if (in_release(*o, release) && static_cast<char>(o->code) == letter) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+// The entry the command acts on for a code, null when its switch has no case for it.
+const librrd_option *code_entry(const command_model &m, librrd_release release, int code)
 {
     for (const librrd_option *o = m.options; o->name != nullptr; ++o) {
         if (in_release(*o, release) && o->code == code) {
@@ -269,183 +260,207 @@ const librrd_option *entry_with_code(const command_model &m, librrd_release rele
     return nullptr;
 }
 
-// Where an item goes: to the visitor while it wants more.
-struct sink {
-    librrd_visit visit;
-    void *context;
-    bool open;
-
-    void put(const librrd_item &item)
-    {
-        if (open && !visit(context, item)) {
-            open = false;
-        }
-    }
-};
-
-librrd_item blank(librrd_item_kind kind, int index, const char *text)
+librrd_item item_at(librrd_item_kind kind, int index, const char *text, const librrd_option *option)
 {
-    return librrd_item{kind, nullptr, index, text, nullptr, -1, -1, librrd_refusal::none};
+    return librrd_item{kind, option, index, text, nullptr, -1, -1, librrd_refusal::none};
 }
 
-// One reading of the vector. Puts the option items to options_out (when not null) and
-// the operands to operands_out (when not null). Returns whether librrd refuses.
-bool read_vector(const command_model &m, librrd_release release, int argc, char *const *argv,
-                 sink *options_out, sink *operands_out)
-{
-    bool refused = false;
-    int position = 0;
-    auto operand = [&](int index) {
-        if (operands_out != nullptr) {
-            librrd_item item = blank(librrd_item_kind::operand, index, argv[index]);
-            item.position = position;
-            operands_out->put(item);
-        }
-        ++position;
-    };
-    auto option_item = [&](const librrd_item &item) {
-        if (options_out != nullptr) {
-            options_out->put(item);
-        }
-    };
-    // After a refusal: whether the reading goes on (tune's first one does).
-    auto refuse = [&](librrd_item item, librrd_refusal why) {
-        item.kind = librrd_item_kind::refusal;
-        item.refusal = why;
-        option_item(item);
-        refused = true;
-        return m.errors == on_error::read_past;
-    };
-
-    int i = 1;
-    int subopt = 0; // bytes of a cluster already read, as optparse's subopt
-    while (i < argc) {
-        const char *element = argv[i];
-        if (is_dashdash(element)) {
-            ++i;
-            break;
-        }
-        if (!is_shortopt(element) && !is_longopt(element)) {
-            operand(i);
-            ++i;
-            continue;
-        }
-        if (is_longopt(element)) {
-            const char *name = element + 2;
-            const int index = i++;
-            const librrd_option *found = nullptr;
-            for (const librrd_option *o = m.options; o->name != nullptr && found == nullptr; ++o) {
-                if (in_release(*o, release) && long_match(o->name, name)) {
-                    found = o;
-                }
-            }
-            librrd_item item = blank(librrd_item_kind::option, index, element);
-            item.option = found;
-            if (found == nullptr) {
-                if (!refuse(item, librrd_refusal::unknown_option)) {
-                    break;
-                }
-                continue;
-            }
-            const char *equal = strchr(name, '=');
-            if (equal != nullptr) {
-                if (found->argument == librrd_argument::none) {
-                    if (!refuse(item, librrd_refusal::no_argument_taken)) {
-                        break;
-                    }
-                    continue;
-                }
-                item.value = equal + 1;
-                item.value_index = index;
-            } else if (found->argument == librrd_argument::required) {
-                // optparse steps past the missing argument too.
-                const int at = i++;
-                if (at >= argc) {
-                    if (!refuse(item, librrd_refusal::missing_argument)) {
-                        break;
-                    }
-                    continue;
-                }
-                item.value = argv[at];
-                item.value_index = at;
-            }
-            // A long option returns its code whole: the switch has a case for every
-            // code of the table but dump's refusal never meets one.
-            option_item(item);
-            continue;
-        }
-
-        // A short option: the byte after those already read in the cluster.
-        const char *letter = element + subopt + 1;
-        const int index = i;
-        const librrd_option *found = short_entry(m, release, *letter);
-        librrd_item item = blank(librrd_item_kind::option, index, letter);
-        item.option = found;
-        if (found == nullptr) {
-            // optparse steps to the next element but keeps its place in the cluster;
-            // only tune reads on, and its options all take an argument, so the place is
-            // always the cluster's first byte there.
-            ++i;
-            subopt = 0;
-            if (!refuse(item, librrd_refusal::unknown_option)) {
-                break;
-            }
-            continue;
-        }
-        if (found->argument == librrd_argument::none) {
-            if (letter[1] != '\0') {
-                ++subopt;
-            } else {
-                subopt = 0;
-                ++i;
-            }
-        } else {
-            subopt = 0;
-            ++i;
-            if (letter[1] != '\0') {
-                item.value = letter + 1;
-                item.value_index = index;
-            } else if (found->argument == librrd_argument::required) {
-                if (i >= argc) {
-                    if (!refuse(item, librrd_refusal::missing_argument)) {
-                        break;
-                    }
-                    continue;
-                }
-                item.value = argv[i];
-                item.value_index = i;
-                ++i;
-            }
-        }
-        // The switch reads the byte, as a char of this platform, not the table's code.
-        const int code = static_cast<int>(*letter);
-        if (code == -1) {
-            break; // read as the end of the options
-        }
-        const librrd_option *acted = entry_with_code(m, release, code);
-        item.option = acted != nullptr ? acted : found;
-        if (acted == nullptr) {
-            if (m.refuses_unknown_codes) {
-                item.option = nullptr;
-                if (!refuse(item, librrd_refusal::unknown_option)) {
-                    break;
-                }
-                continue;
-            }
-            item.kind = librrd_item_kind::ignored;
-        }
-        option_item(item);
+// Reads a vector from its first element on and tells, one at a time and in the order
+// written, each option (or refusal) and each operand. The walk reads it twice: once for
+// the options, once for the operands, which librrd hands to the command after them.
+class vector_reader {
+  public:
+    vector_reader(const command_model &model, librrd_release release, int argc, char *const *argv)
+        : model_(model), release_(release), argc_(argc), argv_(argv)
+    {
     }
-    if (refused && m.errors == on_error::stop) {
+
+    // Puts the next thing read into item; false when nothing is left to read.
+    bool next(librrd_item &item)
+    {
+        for (;;) {
+            switch (state_) {
+            case state::element:
+                if (at_ >= argc_) {
+                    state_ = state::finished;
+                    break;
+                }
+                if (start_element(item)) {
+                    return true;
+                }
+                break;
+            case state::cluster:
+                if (read_letter(item)) {
+                    return true;
+                }
+                break;
+            case state::operands:
+                if (at_ >= argc_) {
+                    state_ = state::finished;
+                    break;
+                }
+                item = operand(at_++);
+                return true;
+            case state::finished: return false;
+            }
+        }
+    }
+
+    bool refused() const { return refused_; }
+
+  private:
+    enum class state {
+        element,  // at the start of argv[at_]
+        cluster,  // at byte letter_ of the cluster argv[at_]
+        operands, // the options have ended: each element left is an operand
+        finished,
+    };
+
+    // What argv[at_] begins; true when it gave an item.
+    bool start_element(librrd_item &item)
+    {
+        const char *element = argv_[at_];
+        if (element[0] != '-' || element[1] == '\0') {
+            item = operand(at_++); // "-" alone too
+            return true;
+        }
+        if (element[1] != '-') {
+            state_ = state::cluster;
+            letter_ = 1;
+            return false;
+        }
+        if (element[2] == '\0') {
+            ++at_; // "--" ends the options and is not an operand
+            state_ = state::operands;
+            return false;
+        }
+        return read_long(item);
+    }
+
+    // "--name", "--name=value" or "--name value".
+    bool read_long(librrd_item &item)
+    {
+        const int index = at_++;
+        const char *inline_value = nullptr;
+        const librrd_option *entry = long_entry(model_, release_, argv_[index] + 2, &inline_value);
+        item = item_at(librrd_item_kind::option, index, argv_[index], entry);
+        if (entry == nullptr) {
+            return refuse(item, librrd_refusal::unknown_option);
+        }
+        if (inline_value != nullptr) {
+            if (entry->argument == librrd_argument::none) {
+                return refuse(item, librrd_refusal::no_argument_taken);
+            }
+            item.value = inline_value;
+            item.value_index = index;
+        } else if (entry->argument == librrd_argument::required && !take_next(item)) {
+            return refuse(item, librrd_refusal::missing_argument);
+        }
+        // The code comes back whole, and the command has a case for each of its table.
         return true;
     }
-    if (operands_out != nullptr) {
-        for (; i < argc; ++i) {
-            operand(i);
+
+    // One letter of a cluster: an option without an argument leaves the reader in the
+    // cluster when more letters follow; one with an argument takes the rest of the
+    // element, or else the next element.
+    bool read_letter(librrd_item &item)
+    {
+        const int index = at_;
+        const char *letter = argv_[index] + letter_;
+        const librrd_option *entry = letter_entry(model_, release_, *letter);
+        item = item_at(librrd_item_kind::option, index, letter, entry);
+        const bool last = letter[1] == '\0';
+        if (entry == nullptr) {
+            // The cluster's other letters are not read (tune, the only command that reads
+            // past a refusal, has no letter without an argument to come before it).
+            leave_cluster();
+            return refuse(item, librrd_refusal::unknown_option);
         }
+        if (entry->argument == librrd_argument::none) {
+            if (last) {
+                leave_cluster();
+            } else {
+                ++letter_;
+            }
+        } else {
+            leave_cluster();
+            if (!last) {
+                item.value = letter + 1;
+                item.value_index = index;
+            } else if (entry->argument == librrd_argument::required && !take_next(item)) {
+                return refuse(item, librrd_refusal::missing_argument);
+            }
+        }
+        return letter_acted_on(item, *letter);
     }
-    return refused;
-}
+
+    // The command's switch gets the letter as a char of this platform, not the table's
+    // code: -1 (graph's --units) is librrd's "no more options", and a code without a
+    // case is passed over, or refused by a command whose default case refuses.
+    bool letter_acted_on(librrd_item &item, char letter)
+    {
+        const int code = static_cast<int>(letter);
+        if (code == -1) {
+            state_ = state::operands;
+            return false;
+        }
+        if (const librrd_option *acted = code_entry(model_, release_, code)) {
+            item.option = acted;
+            return true;
+        }
+        if (model_.refuses_unknown_codes) {
+            item.option = nullptr;
+            return refuse(item, librrd_refusal::unknown_option);
+        }
+        item.kind = librrd_item_kind::ignored;
+        return true;
+    }
+
+    // The next element as item's argument, whatever it is; false at the end.
+    bool take_next(librrd_item &item)
+    {
+        if (at_ >= argc_) {
+            return false;
+        }
+        item.value = argv_[at_];
+        item.value_index = at_++;
+        return true;
+    }
+
+    void leave_cluster()
+    {
+        ++at_;
+        state_ = state::element;
+    }
+
+    bool refuse(librrd_item &item, librrd_refusal why)
+    {
+        item.kind = librrd_item_kind::refusal;
+        item.refusal = why;
+        refused_ = true;
+        if (model_.errors == on_error::stop) {
+            state_ = state::finished;
+        }
+        return true;
+    }
+
+    librrd_item operand(int index)
+    {
+        librrd_item item = item_at(librrd_item_kind::operand, index, argv_[index], nullptr);
+        item.position = position_++;
+        return item;
+    }
+
+    const command_model &model_;
+    const librrd_release release_;
+    const int argc_;
+    char *const *const argv_;
+    state state_ = state::element;
+    int at_ = 1;
+    int letter_ = 0; // in state::cluster, the byte of argv_[at_] read next
+    int position_ = 0;
+    bool refused_ = false;
+};
 
 } // namespace
 
@@ -476,10 +491,26 @@ bool librrd_walk(librrd_command command, librrd_release release, int argc, char 
     if (m == nullptr) {
         return true;
     }
-    sink out{visit, context, true};
-    const bool refused = read_vector(*m, release, argc, argv, &out, nullptr);
-    if (out.open && (!refused || m->errors == on_error::read_past)) {
-        read_vector(*m, release, argc, argv, nullptr, &out);
+    bool open = true; // until the visitor has had enough
+    const auto put = [&](const librrd_item &item) { open = open && visit(context, item); };
+    librrd_item item;
+    // The options, all of them even once the visitor is done: whether librrd refuses
+    // them is the answer.
+    vector_reader options(*m, release, argc, argv);
+    while (options.next(item)) {
+        if (item.kind != librrd_item_kind::operand) {
+            put(item);
+        }
+    }
+    const bool refused = options.refused();
+    if (refused && m->errors == on_error::stop) {
+        return false;
+    }
+    vector_reader operands(*m, release, argc, argv);
+    while (open && operands.next(item)) {
+        if (item.kind == librrd_item_kind::operand) {
+            put(item);
+        }
     }
     return !refused;
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// librrd's reading of a command's argument vector, walked as librrd walks it, so that
-// what the module checks (open_basedir, "%" in texts librrd formats, the daemon a call
-// may reach, restore's target) is what librrd reads.
+// The module's reading of a command's argument vector the way librrd's command line
+// reads it: which elements are options, their arguments, and the operands, so that what
+// the module checks (open_basedir, "%" in texts librrd formats, the daemon a call may
+// reach, restore's target) is what librrd acts on.
 //
-// Every command of librrd 1.7.2, 1.8.0 and 1.9.0 reads its options with the parser librrd
-// carries itself (optparse.c, the same in the three releases), not the C library's
-// getopt_long. Its rules, which this walk follows:
+// Every command of librrd 1.7.2, 1.8.0 and 1.9.0 reads its options with a parser of
+// librrd's own, the same in the three releases, not the C library's getopt_long. What it
+// does, and so what the walk gives:
 // - options may come anywhere until "--" (which is dropped); the other elements, "-"
 //   alone included, are operands, kept in their order, before and after "--";
 // - a long option is "--name", "--name=value" or "--name value"; the name must be whole:
