@@ -2,10 +2,11 @@
 // Drives headless Chromium over the dashboard serving a folder that collectd writes (host
 // "alpha" directly, "beta" through rrdcached), with a Munin-layout tree and odd files that
 // browser.sh made: every plugin collectd wrote has a graph that loads; a drag across a
-// graph zooms the page to the times under it; files librrd cannot read are named with
-// librrd's message, in the graph's place too; nothing outside the folder is opened or
-// named, and no request adds a librrd option. Saves JSON series for compare.php and the
-// page's screenshot. Prints one line per failed check; exits 1 if any failed.
+// graph zooms the page to the times under it (one shorter than 10 s to the 10 s about its
+// middle); files librrd cannot read are named with librrd's message, in the graph's place
+// too; nothing outside the folder is opened or named, and no request adds a librrd option.
+// Saves JSON series for compare.php and the page's screenshot. Prints one line per failed
+// check; exits 1 if any failed.
 //
 //   node folder.mjs BASE-URL FOLDER OUTPUT-FOLDER COLLECTD-STARTED (Unix seconds)
 import { execFileSync, spawn } from 'node:child_process';
@@ -104,33 +105,67 @@ await browse(async (page, responses) => {
     const loadGraph = alphaGraphs.find((g) => g.graph === 'collectd:alpha/load/load');
     check(loadGraph?.loaded && loadGraph.caption.includes('1 file(s) not read'), `truncated file: the load graph ${JSON.stringify(loadGraph)}`);
 
-    // Drag-zoom: from the time collectd started, a drag across the graph's drawing opens the
-    // page at the times under the pointer; the address carries them and the graph changes.
-    const now = Math.floor(Date.now() / 1000);
-    await openPage(page, `${base}/?host=alpha&start=${Number(began) - 10}&end=${now}`);
-    const selector = 'figure[data-graph="collectd:alpha/load/load"]';
-    const before = (await pageGraphs(page)).find((g) => g.graph === 'collectd:alpha/load/load');
-    const g = before.geometry;
-    check(g.start === Number(began) - 10 && g.end === now, `zoom: the graph spans ${g.start} to ${g.end}`);
-    await page.locator(`${selector} .frame img`).scrollIntoViewIfNeeded();
-    const box = await page.locator(`${selector} .frame img`).boundingBox();
-    const scale = box.width / before.naturalWidth;
-    const [from, to] = [0.4, 0.85].map((f) => g.left + f * g.width);
-    const y = box.y + (g.top + g.height / 2) * scale;
+    // Drag-zoom, over times that the data decide rather than the machine's speed: the series
+    // compared below are read until every column of them has values from a time `first` to
+    // 10 s or more after it (`last`). The page spans a minute before `first` to `last`; a
+    // drag from 50 s before `first` to 3 s after it (53 s, in the past of every file, with a
+    // value in every column) opens the page at the times under the pointer; the address
+    // carries them and the graph changes.
+    const loadGraphName = 'collectd:alpha/load/load';
+    const compared = [[loadGraphName, 'alpha-load.json'], ['collectd:beta/load/load', 'beta-load.json'],
+        ['collectd:alpha/interface-lo/if_octets', 'alpha-if_octets.json']];
+    const valuesHeld = async () => {
+        const span = `&start=${Number(began) - 60}&end=${Math.floor(Date.now() / 1000)}`;
+        let [first, last] = [-Infinity, Infinity];
+        for (const [name] of compared) {
+            const r = await page.request.get(`${base}${dataQuery(name, span)}`);
+            if (r.status() !== 200) return null;
+            for (const column of JSON.parse(await r.text()).columns) {
+                const times = column.data.filter(([, v]) => v !== null).map(([t]) => t);
+                if (!times.length) return null;
+                [first, last] = [Math.max(first, times[0]), Math.min(last, times.at(-1))];
+            }
+        }
+        return { first, last };
+    };
+    let held = null;
+    for (let i = 0; i < 60 && !(held && held.last >= held.first + 10); i++) {
+        if (i > 0) await page.waitForTimeout(500);
+        held = await valuesHeld();
+    }
+    check(held && held.last >= held.first + 10, `zoom: collectd's series hold no 10 s of values in 30 s: ${JSON.stringify(held)}`);
+    const { first, last } = held ?? { first: Number(began), last: Number(began) + 10 };
+    // Drags across a graph of the open page from one time to another (the graph's geometry
+    // maps them to pixels); the address opened, its span, and the seconds a pixel stands for.
+    const dragAcross = async (graph, times) => {
+        const g = graph.geometry;
+        const img = page.locator(`figure[data-graph="${graph.graph}"] .frame img`);
+        await img.scrollIntoViewIfNeeded();
+        const box = await img.boundingBox();
+        const scale = box.width / graph.naturalWidth;
+        const [from, to] = times.map((t) => box.x + (g.left + ((t - g.start) / (g.end - g.start)) * g.width) * scale);
+        const y = box.y + (g.top + g.height / 2) * scale;
+        const url = page.url();
+        await page.mouse.move(from, y);
+        await page.mouse.down();
+        await page.mouse.move(to, y, { steps: 8 });
+        await Promise.all([page.waitForURL((u) => u.href !== url), page.mouse.up()]);
+        const address = new URL(page.url());
+        return { address, span: ['start', 'end'].map((k) => Number(address.searchParams.get(k))), perPixel: (g.end - g.start) / g.width };
+    };
+    const shownLoad = async () => (await pageGraphs(page)).find((g) => g.graph === loadGraphName);
+    await openPage(page, `${base}/?host=alpha&start=${first - 60}&end=${last}`);
+    const before = await shownLoad();
+    check(before.geometry.start === first - 60 && before.geometry.end === last, `zoom: the graph spans ${before.geometry.start} to ${before.geometry.end}`);
     const image = async (src) => Buffer.from(await (await page.request.get(src)).body());
     const beforeImage = await image(before.src);
-    await page.mouse.move(box.x + from * scale, y);
-    await page.mouse.down();
-    await page.mouse.move(box.x + to * scale, y, { steps: 8 });
-    await Promise.all([page.waitForURL((u) => u.searchParams.get('start') !== String(g.start)), page.mouse.up()]);
-    const address = new URL(page.url());
-    const [start, end] = ['start', 'end'].map((k) => Number(address.searchParams.get(k)));
-    const perPixel = (g.end - g.start) / g.width;
-    const expected = [from, to].map((x) => g.start + ((x - g.left) / g.width) * (g.end - g.start));
-    check(Math.abs(start - expected[0]) <= perPixel + 1 && Math.abs(end - expected[1]) <= perPixel + 1 && !address.searchParams.has('span'),
-        `zoom: the address says ${start} to ${end}, the drag was across ${expected.map(Math.round)}`);
+    const dragged = [first - 50, first + 3];
+    const zoom = await dragAcross(before, dragged);
+    const [start, end] = zoom.span;
+    check(dragged.every((t, i) => Math.abs(zoom.span[i] - t) <= zoom.perPixel + 1) && !zoom.address.searchParams.has('span'),
+        `zoom: the address says ${start} to ${end}, the drag was across ${dragged}`);
     await openPage(page, page.url());
-    const after = (await pageGraphs(page)).find((g) => g.graph === 'collectd:alpha/load/load');
+    const after = await shownLoad();
     check(after?.loaded && after.geometry.start === start && after.geometry.end === end,
         `zoom: the graph spans ${after?.geometry.start} to ${after?.geometry.end}`);
     check(after && !beforeImage.equals(await image(after.src)), 'zoom: the graph is the same image');
@@ -138,10 +173,20 @@ await browse(async (page, responses) => {
 
     // The series over the zoomed span (past, so that no sample changes it), for compare.php.
     const zoomed = `&start=${start}&end=${end}`;
-    for (const [name, file] of [['collectd:alpha/load/load', 'alpha-load.json'], ['collectd:beta/load/load', 'beta-load.json'],
-        ['collectd:alpha/interface-lo/if_octets', 'alpha-if_octets.json']]) {
+    for (const [name, file] of compared) {
         await saveSeries(page, name, zoomed, file);
     }
+
+    // A drag shorter than 10 s, the least span the server draws, opens 10 s about the
+    // drag's middle (not from its start or to its end): 4 s of the zoomed graph.
+    const narrow = [first - 2, first + 2];
+    const widened = await dragAcross(after, narrow);
+    check(widened.span[1] - widened.span[0] === 10 && Math.abs(widened.span[0] + 5 - first) <= widened.perPixel + 1,
+        `zoom: a drag across ${narrow} opened ${widened.span[0]} to ${widened.span[1]}, expected the 10 s about ${first}`);
+    await openPage(page, page.url());
+    const widenedShown = await shownLoad();
+    check(widenedShown?.loaded && widenedShown.geometry.start === widened.span[0] && widenedShown.geometry.end === widened.span[1],
+        `zoom: after the short drag the graph spans ${widenedShown?.geometry.start} to ${widenedShown?.geometry.end}`);
 
     // Munin's layout: hosts by domain, a graph per plugin of its fields.
     for (const [host, plugins] of [['example.org/web-1.example.org', ['cpu', 'if_eth0', 'load']], ['example.org/localhost', ['load']]]) {

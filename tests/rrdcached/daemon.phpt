@@ -25,9 +25,11 @@ for ($i = 0; $i < 100 && !file_exists($socket); $i++) {
     usleep(50000);
 }
 var_dump(file_exists($socket));
-register_shutdown_function(function () use ($daemon) {
-    proc_terminate($daemon);
-    proc_close($daemon);
+register_shutdown_function(function () use (&$daemon) {
+    if (is_resource($daemon)) {
+        proc_terminate($daemon);
+        proc_close($daemon);
+    }
 });
 
 $db = "$dir/base/cached.rrd";
@@ -57,14 +59,15 @@ var_dump($g['calcpr']);
 // the time points ask the daemon to flush the file first. rrd_info alone counts librrd's
 // result only: it reads the file and keeps the message pending.
 echo "-- the daemon stopped: librrd's message, quickly, no crash\n";
+// Until the daemon has ended (it removes its socket first), a call could still find its
+// end of the connection open; once it has, the connection librrd kept is broken.
 proc_terminate($daemon);
-for ($i = 0; $i < 100 && file_exists($socket); $i++) {
-    usleep(50000);
-}
+proc_close($daemon);
 var_dump(file_exists($socket));
 $began = microtime(true);
 $failures = [
-    // The connection librrd kept is broken or gone, by timing: its message says which.
+    // The first call finds the kept connection broken, and librrd drops it; the next ones
+    // find no daemon at the address.
     'update' => fn () => rrd_update($db, ['--daemon', $address, ($t + 240) . ':1']),
     'fetch' => fn () => rrd_fetch($db, ['AVERAGE', '--daemon', $address, '--start', $t, '--end', $t + 180]),
     'create' => fn () => rrd_create("$dir/base/new.rrd", ['--daemon', $address, 'DS:v:GAUGE:120:U:U', 'RRA:AVERAGE:0.5:1:5']),
@@ -117,7 +120,7 @@ array(1) {
 }
 -- the daemon stopped: librrd's message, quickly, no crash
 bool(false)
-update: false, %s
+update: false, request: socket error (-1) while talking to rrdcached
 fetch: false, Unable to connect to rrdcached: No such file or directory
 create: true, 
 graph: false, Unable to connect to rrdcached: No such file or directory
