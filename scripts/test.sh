@@ -265,6 +265,23 @@ configure_with_rrd() {
     [ "$loaded" = "$version" ] || { echo "--with-rrd=$prefix: the module loads librrd $loaded" >&2; return 1; }
 }
 
+# configure_refuses_old_dir: likewise for --with-rrd=DIR where DIR has no pkg-config file,
+# only include/rrd.h and a lib/librrd.so whose rrd_strversion says 1.6.0: the version is the
+# library's own.
+configure_refuses_old_dir() {
+    local dir="$root/.build/old-librrd-dir" out status
+    rm -rf "$dir"
+    mkdir -p "$dir/sources" "$dir/prefix/include" "$dir/prefix/lib"
+    copy_sources "$dir/sources"
+    cp "$(pkg-config --variable=includedir librrd)/rrd.h" "$dir/prefix/include/"
+    echo 'char *rrd_strversion(void) { return (char *) "1.6.0"; }' >"$dir/old.c"
+    out=$(cc -shared -fPIC -o "$dir/prefix/lib/librrd.so" "$dir/old.c" 2>&1 &&
+        cd "$dir/sources" && phpize >/dev/null 2>&1 && ./configure --with-rrd="$dir/prefix" 2>&1)
+    status=$?
+    rm -rf "$dir"
+    [ $status -ne 0 ] && grep -q 'librrd 1.6.0 was found, but rrd needs librrd 1.7.2 or later' <<<"$out"
+}
+
 # configure_refuses_empty_dir: configure, given --with-rrd=DIR where DIR holds no librrd,
 # stops and names DIR.
 configure_refuses_empty_dir() {
@@ -418,6 +435,7 @@ leg_nts() {
     main_module
     check "configure refuses librrd 1.6.0, naming the oldest release accepted" configure_refuses_old
     check "configure refuses --with-rrd=DIR where DIR holds no librrd, naming DIR" configure_refuses_empty_dir
+    check "configure refuses --with-rrd=DIR whose librrd.so (no pkg-config file) says 1.6.0" configure_refuses_old_dir
     # The DEFs, like the fuzz run's calls, are seeded and fixed, so that every run answers the
     # same; RRD_DEF_SEED=N replays or explores another, RRD_DEF_SEED=random draws one.
     local def_seed
