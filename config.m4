@@ -3,16 +3,86 @@ dnl The rrd extension: librrd's round-robin databases for PHP scripts.
 
 PHP_ARG_WITH([rrd],
   [for rrd support],
-  [AS_HELP_STRING([--with-rrd], [Include rrd support (librrd, found through pkg-config)])])
+  [AS_HELP_STRING([[--with-rrd[=DIR]]], [Include rrd support; DIR is librrd's install prefix (default: the librrd pkg-config finds)])])
 
 if test "$PHP_RRD" != "no"; then
   dnl The oldest librrd accepted: Debian 12's 1.7.2, the oldest release the tests run against.
   RRD_LIBRRD_MINIMUM=1.7.2
-  PKG_CHECK_MODULES([LIBRRD], [librrd], [],
-    [AC_MSG_ERROR([librrd was not found through pkg-config: install librrd's development files (Debian: librrd-dev), or point PKG_CONFIG_PATH at the lib/pkgconfig folder of a librrd built elsewhere])])
-  RRD_LIBRRD_VERSION=`$PKG_CONFIG --modversion librrd`
-  AC_MSG_CHECKING([for librrd $RRD_LIBRRD_MINIMUM or later])
-  if $PKG_CONFIG --atleast-version=$RRD_LIBRRD_MINIMUM librrd; then
+  RRD_LIBRRD_LIBDIR=
+  if test "$PHP_RRD" != "yes"; then
+    dnl A prefix given: its pkg-config file where it has one, else its include and lib
+    dnl folders. Made absolute, since the lib folder becomes the module's runpath.
+    if test -d "$PHP_RRD"; then
+      PHP_RRD=`cd "$PHP_RRD" && pwd`
+    fi
+    rrd_multiarch=`$CC -print-multiarch 2>/dev/null`
+    rrd_pcdir=
+    AC_MSG_CHECKING([for librrd in $PHP_RRD])
+    for rrd_dir in "$PHP_RRD/lib/pkgconfig" ${rrd_multiarch:+"$PHP_RRD/lib/$rrd_multiarch/pkgconfig"} \
+        "$PHP_RRD/lib64/pkgconfig" "$PHP_RRD/share/pkgconfig"; do
+      if test -f "$rrd_dir/librrd.pc"; then
+        rrd_pcdir=$rrd_dir
+        break
+      fi
+    done
+    if test -n "$rrd_pcdir"; then
+      AC_MSG_RESULT([$rrd_pcdir/librrd.pc])
+      dnl Searched first, before pkg-config's own folders and the caller's PKG_CONFIG_PATH.
+      PKG_CONFIG_PATH="$rrd_pcdir${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH}"
+      export PKG_CONFIG_PATH
+    else
+      if test -f "$PHP_RRD/include/rrd.h"; then
+        for rrd_dir in "$PHP_RRD/lib" ${rrd_multiarch:+"$PHP_RRD/lib/$rrd_multiarch"} "$PHP_RRD/lib64"; do
+          if test -e "$rrd_dir/librrd.so"; then
+            RRD_LIBRRD_LIBDIR=$rrd_dir
+            break
+          fi
+        done
+      fi
+      if test -z "$RRD_LIBRRD_LIBDIR"; then
+        AC_MSG_RESULT([no])
+        AC_MSG_ERROR([no librrd in $PHP_RRD (--with-rrd=$PHP_RRD): neither librrd.pc in its lib/pkgconfig, lib/$rrd_multiarch/pkgconfig, lib64/pkgconfig or share/pkgconfig, nor include/rrd.h with librrd.so in its lib, lib/$rrd_multiarch or lib64])
+      fi
+      AC_MSG_RESULT([$PHP_RRD/include/rrd.h, $RRD_LIBRRD_LIBDIR/librrd.so])
+    fi
+  fi
+
+  if test -z "$RRD_LIBRRD_LIBDIR"; then
+    PKG_CHECK_MODULES([LIBRRD], [librrd], [],
+      [AC_MSG_ERROR([librrd was not found through pkg-config: install librrd's development files (Debian: librrd-dev), give its install prefix as --with-rrd=DIR, or point PKG_CONFIG_PATH at the lib/pkgconfig folder of a librrd built elsewhere])])
+    RRD_LIBRRD_VERSION=`$PKG_CONFIG --modversion librrd`
+    AC_MSG_CHECKING([for librrd $RRD_LIBRRD_MINIMUM or later])
+    if $PKG_CONFIG --atleast-version=$RRD_LIBRRD_MINIMUM librrd; then
+      rrd_new_enough=yes
+    else
+      rrd_new_enough=no
+    fi
+  else
+    dnl No pkg-config file: the version is the one the library itself reports, asked of
+    dnl it by a program linked against it with the same runpath the module gets.
+    LIBRRD_CFLAGS="-I$PHP_RRD/include"
+    LIBRRD_LIBS="-L$RRD_LIBRRD_LIBDIR -lrrd"
+    old_LIBS=$LIBS
+    old_CPPFLAGS=$CPPFLAGS
+    LIBS="$LIBS $LIBRRD_LIBS -Wl,-rpath,$RRD_LIBRRD_LIBDIR"
+    CPPFLAGS="$CPPFLAGS $LIBRRD_CFLAGS"
+    AC_MSG_CHECKING([for librrd $RRD_LIBRRD_MINIMUM or later])
+    rm -f conftest.rrdversion
+    AC_RUN_IFELSE([AC_LANG_PROGRAM([[#include <stdio.h>
+#include <rrd.h>]], [[FILE *out = fopen("conftest.rrdversion", "w");
+      if (out == NULL || fputs(rrd_strversion(), out) < 0) return 1;
+      return fclose(out) != 0;]])],
+      [RRD_LIBRRD_VERSION=`cat conftest.rrdversion`],
+      [AC_MSG_RESULT([no])
+       AC_MSG_ERROR([--with-rrd=$PHP_RRD: a program linked against $RRD_LIBRRD_LIBDIR/librrd.so with $PHP_RRD/include/rrd.h did not build or run; see config.log])],
+      [RRD_LIBRRD_VERSION=$RRD_LIBRRD_MINIMUM])
+    rm -f conftest.rrdversion
+    LIBS=$old_LIBS
+    CPPFLAGS=$old_CPPFLAGS
+    AS_VERSION_COMPARE([$RRD_LIBRRD_VERSION], [$RRD_LIBRRD_MINIMUM],
+      [rrd_new_enough=no], [rrd_new_enough=yes], [rrd_new_enough=yes])
+  fi
+  if test "$rrd_new_enough" = yes; then
     AC_MSG_RESULT([$RRD_LIBRRD_VERSION])
   else
     AC_MSG_RESULT([no, $RRD_LIBRRD_VERSION])
@@ -62,6 +132,7 @@ if test "$PHP_RRD" != "no"; then
     module/librrd_call.cpp \
     module/librrd_error.cpp \
     module/librrd_lifetime.cpp \
+    module/librrd_version.cpp \
     module/graphing.cpp \
     module/named_files.cpp \
     module/librrd_input.cpp \

@@ -53,8 +53,6 @@ void module_info(zend_module_entry *)
     php_info_print_table_header(2, "rrd tool module", "enabled");
     php_info_print_table_row(2, "rrd tool module version", PHP_RRD_VERSION);
     php_info_print_table_row(2, "rrdtool library version", rrd_strversion());
-    php_info_print_table_row(2, "graphs of several threads",
-                             graphing_in_parallel() ? "in parallel" : "take turns");
     php_info_print_table_end();
 }
 

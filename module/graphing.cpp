@@ -2,6 +2,7 @@
 #include "module/graphing.h"
 
 #include "module/def_model.h"
+#include "module/librrd_version.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -104,12 +105,7 @@ bool image_made(const char *path, const rrd_info_t *list)
 
 void graphing_startup()
 {
-    graphs_take_turns = !librrd_loaded_at_least(1, 8);
-}
-
-bool graphing_in_parallel()
-{
-    return !graphs_take_turns;
+    graphs_take_turns = librrd_graphs_take_turns(rrd_strversion());
 }
 
 bool librrd_graph(int argc, char **argv, const char *path, librrd_list &texts, int *width, int *height)

@@ -5,10 +5,9 @@
 #include "module/engine.h"
 #include "module/librrd_memory.h"
 
-// Decides, from the librrd loaded, whether graphs must take turns; run at module start-up.
+// Decides, from the version text of the librrd loaded, whether graphs must take turns
+// (librrd_graphs_take_turns); run at module start-up.
 void graphing_startup();
-// Whether graphs of several threads run at once (librrd 1.8 or later).
-bool graphing_in_parallel();
 
 // rrd_graph over a vector whose image path is path: true when librrd succeeded and made
 // the image. The texts of every call that did not return -1 are the caller's (a list that

@@ -5,7 +5,8 @@
 
 #include <rrd.h>
 
-#include <cstdlib>
+#include "module/librrd_version.h"
+
 #include <type_traits>
 
 // librrd 1.9 declares the argument vectors of its commands const char **; earlier releases
@@ -30,23 +31,8 @@ inline librrd_argv librrd_args(char **argv)
 }
 
 // Whether the librrd loaded in the process (not the one built against: the loader may
-// find another) is release major.minor or later. An unreadable version text counts as
-// older, so what older releases need stays in force.
+// find another) is release major.minor or later; an unreadable version text counts as older.
 inline bool librrd_loaded_at_least(long major, long minor)
 {
-    const char *text = rrd_strversion();
-    if (text == nullptr) {
-        return false;
-    }
-    char *end = nullptr;
-    const long loaded_major = std::strtol(text, &end, 10);
-    if (end == text || *end != '.') {
-        return false;
-    }
-    const char *rest = end + 1;
-    const long loaded_minor = std::strtol(rest, &end, 10);
-    if (end == rest) {
-        return false;
-    }
-    return loaded_major > major || (loaded_major == major && loaded_minor >= minor);
+    return librrd_version_at_least(rrd_strversion(), major, minor);
 }

@@ -251,11 +251,54 @@ configure_refuses_old() {
     [ $status -ne 0 ] && grep -q 'librrd 1.6.0 was found, but rrd needs librrd 1.7.2 or later' <<<"$out"
 }
 
-# loaded_librrd MODULE: the version of the librrd that the module loads, and its decision
-# on graphs ("take turns" or "in parallel").
+# loaded_librrd MODULE: the version of the librrd that the module loads.
 loaded_librrd() {
-    php -n -d extension="$1" -r 'ob_start(); phpinfo(INFO_MODULES); $info = ob_get_clean();
-        preg_match("/^graphs of several threads => (.*)$/m", $info, $m); echo rrd_version(), " ", $m[1] ?? "?";'
+    php -n -d extension="$1" -r 'echo rrd_version();'
+}
+
+# configure_with_rrd DIR PREFIX VERSION: the sources copied into DIR, configured with
+# --with-rrd=PREFIX and built, with neither PKG_CONFIG_PATH nor LD_LIBRARY_PATH set (so
+# pkg-config alone would find the system's librrd); the module must load librrd VERSION.
+configure_with_rrd() {
+    local dir=$1 prefix=$2 version=$3 out loaded
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    copy_sources "$dir"
+    out=$(cd "$dir" && unset PKG_CONFIG_PATH LD_LIBRARY_PATH && phpize 2>&1 &&
+        ./configure --with-rrd="$prefix" 2>&1 && make -j"$(nproc)" 2>&1) ||
+        { echo "$out" >&2; return 1; }
+    loaded=$(unset LD_LIBRARY_PATH; loaded_librrd "$dir/modules/rrd.so")
+    [ "$loaded" = "$version" ] || { echo "--with-rrd=$prefix: the module loads librrd $loaded" >&2; return 1; }
+}
+
+# configure_refuses_old_dir: likewise for --with-rrd=DIR where DIR has no pkg-config file,
+# only include/rrd.h and a lib/librrd.so whose rrd_strversion says 1.6.0: the version is the
+# library's own.
+configure_refuses_old_dir() {
+    local dir="$root/.build/old-librrd-dir" out status
+    rm -rf "$dir"
+    mkdir -p "$dir/sources" "$dir/prefix/include" "$dir/prefix/lib"
+    copy_sources "$dir/sources"
+    cp "$(pkg-config --variable=includedir librrd)/rrd.h" "$dir/prefix/include/"
+    echo 'char *rrd_strversion(void) { return (char *) "1.6.0"; }' >"$dir/old.c"
+    out=$(cc -shared -fPIC -o "$dir/prefix/lib/librrd.so" "$dir/old.c" 2>&1 &&
+        cd "$dir/sources" && phpize >/dev/null 2>&1 && ./configure --with-rrd="$dir/prefix" 2>&1)
+    status=$?
+    rm -rf "$dir"
+    [ $status -ne 0 ] && grep -q 'librrd 1.6.0 was found, but rrd needs librrd 1.7.2 or later' <<<"$out"
+}
+
+# configure_refuses_empty_dir: configure, given --with-rrd=DIR where DIR holds no librrd,
+# stops and names DIR.
+configure_refuses_empty_dir() {
+    local dir="$root/.build/empty-librrd" out status
+    rm -rf "$dir"
+    mkdir -p "$dir/sources" "$dir/prefix/include" "$dir/prefix/lib"
+    copy_sources "$dir/sources"
+    out=$(cd "$dir/sources" && phpize >/dev/null 2>&1 && ./configure --with-rrd="$dir/prefix" 2>&1)
+    status=$?
+    rm -rf "$dir"
+    [ $status -ne 0 ] && grep -q "error: no librrd in $dir/prefix (--with-rrd=$dir/prefix)" <<<"$out"
 }
 
 # librrd_program OUT PROGRAM [ARGUMENT...]: one of the programs over librrd alone
@@ -273,6 +316,8 @@ librrd_programs() {
         librrd_program "$out" options_differential "${RRD_OPTIONS_VECTORS:-3000}" "${RRD_OPTIONS_SEED:-17}"
     check "$label: where librrd formats the caller's text a second time is where the module refuses \"%\"" \
         librrd_program "$out" format_slots
+    check "$label: version texts as the module reads them (graphs take turns before librrd 1.8.0), and the loaded librrd's own" \
+        librrd_program "$out" version_texts "$(pkg-config --modversion librrd)"
 }
 
 # release_leg VERSION: librrd VERSION built once from its source archive (scripts/librrd-release.sh),
@@ -296,19 +341,28 @@ release_leg() {
     find "$dir/tests" \( -name '*.so' -o -name '*.diff' -o -name '*.out' -o -name '*.exp' -o -name '*.log' -o -name '*.mem' \) -delete
     local -x PKG_CONFIG_PATH="$prefix/lib/pkgconfig" LD_LIBRARY_PATH="$prefix/lib" PATH="$prefix/bin:$PATH"
     check "librrd $version: build with phpize, configure, make, no warnings" build_module "$dir" phpize php-config
-    # The librrd the loader finds, and what the module decided from it: configure recorded
-    # the release's folder in the module (its runpath); LD_LIBRARY_PATH comes before it.
-    check "librrd $version: the module loads librrd $version, and graphs run in parallel" \
-        [ "$(unset LD_LIBRARY_PATH; loaded_librrd "$dir/modules/rrd.so")" = "$version in parallel" ]
-    check "librrd $version: the module with the system's librrd $system_librrd first on LD_LIBRARY_PATH: graphs take turns" \
-        [ "$(LD_LIBRARY_PATH="$(PKG_CONFIG_PATH= pkg-config --variable=libdir librrd)" loaded_librrd "$dir/modules/rrd.so")" = "$system_librrd take turns" ]
+    # The librrd the loader finds: configure recorded the release's folder in the module (its
+    # runpath); LD_LIBRARY_PATH comes before it.
+    check "librrd $version: the module loads librrd $version" \
+        [ "$(unset LD_LIBRARY_PATH; loaded_librrd "$dir/modules/rrd.so")" = "$version" ]
+    check "librrd $version: the module with the system's librrd $system_librrd first on LD_LIBRARY_PATH loads that one" \
+        [ "$(LD_LIBRARY_PATH="$(PKG_CONFIG_PATH= pkg-config --variable=libdir librrd)" loaded_librrd "$dir/modules/rrd.so")" = "$system_librrd" ]
+    # --with-rrd=PREFIX alone, the system's librrd the one pkg-config would find: the
+    # prefix's pkg-config file; and a folder with only include/rrd.h and lib/librrd.so*.
+    check "librrd $version: --with-rrd=$prefix builds against it and the module loads librrd $version" \
+        configure_with_rrd "$dir/with-prefix" "$prefix" "$version"
+    mkdir -p "$dir/bare/include" "$dir/bare/lib"
+    ln -s "$prefix/include/rrd.h" "$dir/bare/include/"
+    ln -s "$prefix"/lib/librrd.so* "$dir/bare/lib/"
+    check "librrd $version: --with-rrd=DIR with only include/rrd.h and lib/librrd.so builds against it and the module loads librrd $version" \
+        configure_with_rrd "$dir/with-bare" "$dir/bare" "$version"
     check "librrd $version: build the stand-in" make -s -C "$dir/tests/standin"
     librrd_programs "librrd $version" "$dir/librrd"
     frame_checks "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so"
     run_suite "librrd-$version" "$(command -v php)" "$dir/modules/rrd.so" -- "$dir/tests"
     # librrd alone, no module, no lock: where the module lets graphs run in parallel,
     # this release must draw from several threads at once without failing.
-    if [ "$(loaded_librrd "$dir/modules/rrd.so")" = "$version in parallel" ]; then
+    if [ "$("$dir/librrd/version_texts" "$version")" = "librrd $version: graphs in parallel" ]; then
         if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/graph_race" "$root/tests/threads/graph_race.cpp" \
             $(pkg-config --cflags --libs librrd) -lpthread; then
             check "librrd $version: graphs in parallel, and librrd draws in 8 threads without a lock" \
@@ -386,6 +440,8 @@ narrow_stores_module() {
 leg_nts() {
     main_module
     check "configure refuses librrd 1.6.0, naming the oldest release accepted" configure_refuses_old
+    check "configure refuses --with-rrd=DIR where DIR holds no librrd, naming DIR" configure_refuses_empty_dir
+    check "configure refuses --with-rrd=DIR whose librrd.so (no pkg-config file) says 1.6.0" configure_refuses_old_dir
     # The DEFs, like the fuzz run's calls, are seeded and fixed, so that every run answers the
     # same; RRD_DEF_SEED=N replays or explores another, RRD_DEF_SEED=random draws one.
     local def_seed

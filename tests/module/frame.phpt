@@ -45,7 +45,6 @@ rrd
 rrd tool module => enabled
 rrd tool module version => 2.0.1
 rrdtool library version => %s
-graphs of several threads => %s
 bool(true)
 bool(true)
 bool(true)

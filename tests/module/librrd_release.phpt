@@ -1,5 +1,5 @@
 --TEST--
-Graphs of several threads take turns on librrd before 1.8 and run in parallel from 1.8.0 on, as the librrd loaded says
+The information section names the librrd loaded, by the version text it gives when the module starts, in three rows and nothing else
 --EXTENSIONS--
 rrd
 --ENV--
@@ -8,40 +8,46 @@ LD_PRELOAD={PWD}/../standin/librrd-standin.so
 <?php
 require __DIR__ . '/../fixtures.inc';
 
-function graphs_row(string $info): string
-{
-    return preg_match('/^graphs of several threads => (.*)$/m', $info, $m) ? $m[1] : '(no row)';
-}
-
-echo "-- the librrd loaded here\n";
-ob_start();
-phpinfo(INFO_MODULES);
-$row = graphs_row(ob_get_clean());
-$expected = version_compare(rrd_version(), '1.8.0', '>=') ? 'in parallel' : 'take turns';
-echo $row === $expected ? "as expected for librrd " . rrd_version() . "\n" : "librrd " . rrd_version() . ": $row\n";
-
-// A process started with the stand-in answering rrd_strversion: the version the module reads
-// when it starts. Numbers compare as numbers; an unreadable text keeps the lock.
-echo "-- version texts, read at start-up\n";
+// Processes started with the stand-in answering rrd_strversion as scripted: the section
+// shows the text as librrd gives it, whatever the release, and no row about graphs (the
+// decision read from the same text is tests/librrd/version_texts.cpp's).
 standin_start();
-foreach (['1.7.2', '1.7.99', '1.8', '1.8.0', '1.9.0', '1.10.0', '2.0.0', '0.9', '1', 'x1.9', '1.x'] as $version) {
+foreach (['1.7.2', '1.9.0', '1.10.0\sbuilt\shere', 'x1.9'] as $version) {
     standin_script(["rrd_strversion return $version"]);
-    $info = shell_exec(php_with_module() . " -r 'phpinfo(INFO_MODULES);'");
-    printf("%-7s %s\n", $version, graphs_row((string) $info));
+    echo "-- $version\n";
+    echo shell_exec(php_with_module() . " -r '(new ReflectionExtension(\"rrd\"))->info(); echo \"(end)\\n\";'");
 }
 ?>
---EXPECTF--
--- the librrd loaded here
-as expected for librrd %s
--- version texts, read at start-up
-1.7.2   take turns
-1.7.99  take turns
-1.8     in parallel
-1.8.0   in parallel
-1.9.0   in parallel
-1.10.0  in parallel
-2.0.0   in parallel
-0.9     take turns
-1       take turns
-x1.9    take turns
-1.x     take turns
+--EXPECT--
+-- 1.7.2
+
+rrd
+
+rrd tool module => enabled
+rrd tool module version => 2.0.1
+rrdtool library version => 1.7.2
+(end)
+-- 1.9.0
+
+rrd
+
+rrd tool module => enabled
+rrd tool module version => 2.0.1
+rrdtool library version => 1.9.0
+(end)
+-- 1.10.0\sbuilt\shere
+
+rrd
+
+rrd tool module => enabled
+rrd tool module version => 2.0.1
+rrdtool library version => 1.10.0 built here
+(end)
+-- x1.9
+
+rrd
+
+rrd tool module => enabled
+rrd tool module version => 2.0.1
+rrdtool library version => x1.9
+(end)
