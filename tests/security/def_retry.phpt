@@ -6,7 +6,7 @@ rrd
 <?php
 require __DIR__ . '/../fixtures.inc';
 // Not test_dir(): its removal at shutdown would be refused once open_basedir is tightened.
-$base = sys_get_temp_dir() . '/rrd-test-def-retry';
+$base = sys_get_temp_dir() . '/rrd-test-def-retry-' . md5(__DIR__);
 remove_tree($base);
 mkdir($base);
 foreach (['in' => 5, 'out' => 777] as $dir => $value) {
@@ -69,7 +69,7 @@ foreach ($attacks as $key => $def) {
 --CLEAN--
 <?php
 require __DIR__ . '/../fixtures.inc';
-remove_tree(sys_get_temp_dir() . '/rrd-test-def-retry');
+remove_tree(sys_get_temp_dir() . '/rrd-test-def-retry-' . md5(__DIR__));
 ?>
 --EXPECTF--
 -- without open_basedir: librrd reads the outside file's value
