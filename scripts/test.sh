@@ -375,6 +375,35 @@ narrow_stores_module() {
     CXXFLAGS="-g -O2 -DRRD_SERIES_WIDE_STORES=0" build_module "$dir" phpize php-config
 }
 
+# demo_folders: the demo's files as the README says: without an argument in a fresh folder
+# of the temporary folder (TMPDIR), removed when the demo ends, failing too; in a folder
+# given, made if missing, and kept.
+demo_folders() {
+    local work out folders=() run status=0 php
+    php=$(command -v php)
+    work=$(mktemp -d)
+    mkdir "$work/tmp"
+    for run in 1 2; do
+        out=$(TMPDIR=$work/tmp "$php" -n -d extension="$module" "$root/examples/demo.php") || { echo "demo: run $run failed"; status=1; }
+        folders+=("$(sed -n 's|^created \(.*\)/room\.rrd with .*|\1|p' <<<"$out")")
+        [[ ${folders[-1]} == "$work/tmp/rrd-demo-"* ]] || { echo "demo: run $run wrote to '${folders[-1]}', not a folder of its own in TMPDIR"; status=1; }
+        grep -qxF "removed ${folders[-1]}" <<<"$out" || { echo "demo: run $run did not say it removed its folder"; status=1; }
+        [ -z "$(ls -A "$work/tmp")" ] || { echo "demo: run $run left $(ls -A "$work/tmp")"; status=1; }
+    done
+    [ "${folders[0]}" != "${folders[1]}" ] || { echo "demo: both runs used ${folders[0]}"; status=1; }
+    # A failure: without rrdtool on PATH its dump fails, and the demo with it.
+    if TMPDIR=$work/tmp PATH=/nonexistent "$php" -n -d extension="$module" "$root/examples/demo.php" >/dev/null 2>&1; then
+        echo "demo: succeeded without rrdtool"; status=1
+    fi
+    [ -z "$(ls -A "$work/tmp")" ] || { echo "demo: the failed run left $(ls -A "$work/tmp")"; status=1; }
+    out=$(TMPDIR=$work/tmp "$php" -n -d extension="$module" "$root/examples/demo.php" "$work/given/folder") || { echo "demo: run in a folder given failed"; status=1; }
+    (cd "$work/given/folder" 2>/dev/null && ls room.rrd room.png requests.png room.xml room-restored.rrd >/dev/null) || { echo "demo: the folder given does not hold its files"; status=1; }
+    grep -qxF "the files stay in $work/given/folder" <<<"$out" || { echo "demo: did not say where its files stay"; status=1; }
+    [ -z "$(ls -A "$work/tmp")" ] || { echo "demo: with a folder given, wrote into TMPDIR too"; status=1; }
+    rm -rf "$work"
+    return $status
+}
+
 # nts: the module on Debian's engine: configure, librrd's own reading against the module's
 # models of it, the frame, the whole suite and the dashboard.
 leg_nts() {
@@ -390,6 +419,7 @@ leg_nts() {
     check "librrd: the refused input still crashes librrd" librrd_program "$root/.build/librrd" crashers
     librrd_programs librrd "$root/.build/librrd"
     frame_checks nts "$(command -v php)" "$module"
+    check "demo: a fresh temporary folder, removed at the end (on failure too); a folder given is kept" demo_folders
     run_suite nts "$(command -v php)" "$module"
     check "build the module with 16-byte stores only" narrow_stores_module
     if [ -f "$root/.build/narrow-stores/modules/rrd.so" ]; then
