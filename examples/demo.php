@@ -4,11 +4,34 @@
 // dumped and restored, and a deliberate failure shows how librrd's messages are read.
 //
 //   php -d extension=modules/rrd.so examples/demo.php [folder]
+//
+// Without a folder the files go to a fresh one in the system's temporary folder, removed
+// when the demo ends, failing or not; a folder given is made if missing, and kept.
 
-$dir = $argv[1] ?? sys_get_temp_dir() . '/rrd-demo';
-if (!is_dir($dir) && !mkdir($dir, 0755, true)) {
-    fwrite(STDERR, "cannot create $dir\n");
-    exit(1);
+if (isset($argv[1])) {
+    $dir = $argv[1];
+    if (!is_dir($dir) && !mkdir($dir, 0755, true)) {
+        fwrite(STDERR, "cannot create $dir\n");
+        exit(1);
+    }
+    register_shutdown_function(fn () => print("the files stay in $dir\n"));
+} else {
+    // A name of its own: mkdir fails on one that exists.
+    for ($try = 0; !@mkdir($dir = sys_get_temp_dir() . '/rrd-demo-' . bin2hex(random_bytes(4)), 0700); $try++) {
+        if ($try === 9) {
+            fwrite(STDERR, "cannot create a folder in " . sys_get_temp_dir() . "\n");
+            exit(1);
+        }
+    }
+    register_shutdown_function(function () use ($dir) {
+        foreach (scandir($dir) as $name) {
+            if ($name !== '.' && $name !== '..') {
+                unlink("$dir/$name");
+            }
+        }
+        rmdir($dir);
+        echo "removed $dir\n";
+    });
 }
 $db = "$dir/room.rrd";
 $step = 300;

@@ -8,6 +8,55 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 started_at=${started_at:-$(date +%s)}
 log() { echo "== [$(($(date +%s) - started_at))s] $*" >&2; }
 
+# logged WHAT COMMAND...: COMMAND with its output in a log file of its own (two runs at
+# once never share one), and one line on the terminal naming it; on failure the log's last
+# 40 lines (all of a shorter one) follow. The log stays, for a look at what was done.
+logged() {
+    local what=$1 file status=0
+    shift
+    file=$(mktemp "${TMPDIR:-/tmp}/rrd-$(echo "$what" | tr -cs 'a-zA-Z0-9.' '-' | cut -c1-40 | sed 's/-$//')-XXXXXX.log")
+    log "$what (log: $file)"
+    "$@" >"$file" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+        tail -n 40 "$file" >&2
+        log "failed: $what (exit $status; log: $file)"
+    fi
+    return $status
+}
+
+# apt_locked COMMAND...: COMMAND (apt_get's, say) holding this checkout's install lock, so
+# that two test runs on one machine install one after the other: the second waits, saying so.
+apt_locked() {
+    local lock=${RRD_APT_LOCK:-} fd status=0
+    [ -n "$lock" ] || if [ -d /var/lock ]; then lock=/var/lock/rrd-apt.lock; else lock=/tmp/rrd-apt.lock; fi
+    exec {fd}>>"$lock"
+    if ! flock -n "$fd"; then
+        log "waiting for another install (lock $lock)"
+        flock "$fd"
+    fi
+    "$@" || status=$?
+    exec {fd}>&-
+    return $status
+}
+
+# apt_get ARGUMENT...: apt-get, waiting for the package locks that another program holds:
+# dpkg's through DPkg::Lock::Timeout; the package lists' (apt-get update), which that
+# option does not cover in apt 2.6, by trying again every 5 s, 15 minutes at most.
+apt_get() {
+    local out status tries=0
+    out=$(mktemp)
+    while :; do
+        status=0
+        DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 "$@" >"$out" 2>&1 || status=$?
+        cat "$out"
+        [ $status -ne 0 ] && grep -q '^E: Could not get lock' "$out" && [ $((tries += 1)) -lt 180 ] || break
+        sleep 5
+    done
+    rm -f "$out"
+    return $status
+}
+apt_install() { apt_get update -qq && apt_get install -y -qq "$@"; }
+
 # Installs the Debian packages that are not installed yet.
 need_packages() {
     local missing=() p
@@ -19,10 +68,7 @@ need_packages() {
         echo "missing Debian packages: ${missing[*]} (run this command as root to install them)" >&2
         return 1
     fi
-    log "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq >&2
-    apt-get install -y -qq "${missing[@]}" >&2
+    apt_locked logged "installing ${missing[*]}" apt_install "${missing[@]}"
 }
 
 # The PHP engine the distribution ships, whose packages the commands install: Debian 12's

@@ -116,11 +116,8 @@ if [ ! -f "$base_stamp" ]; then
     [ -n "$mirror" ] || { log "no Debian mirror in the apt sources of this machine: set DEBIAN13_MIRROR"; exit 1; }
     security=$(mirror_uri "$host-security")
     [ -n "$security" ] || security=$(mirror_uri trixie-security)
-    if ! command -v debootstrap >/dev/null; then
-        log "installing debootstrap"
-        apt-get -o DPkg::Lock::Timeout=900 install -y -qq debootstrap >&2
-    fi
-    log "debootstrap trixie from $mirror into $target"
+    command -v debootstrap >/dev/null || need_packages debootstrap
+    log "debootstrap trixie from $mirror into $target (log: $target.log)"
     # In a mount namespace of its own, so that what debootstrap mounts goes with it.
     unshare --mount --propagation private -- debootstrap --variant=minbase \
         --include=debian-archive-keyring trixie "$target" "$mirror" >"$target.log" 2>&1 ||
@@ -140,7 +137,7 @@ if [ ! -f "$base_stamp" ]; then
 fi
 
 if ! [ -f "$stamp" ] || [ "$(cat "$stamp")" != "$want" ]; then
-    log "installing ${#packages[@]} packages into $target"
+    log "installing ${#packages[@]} packages into $target (log: $target.log)"
     cp --remove-destination /etc/resolv.conf "$target/etc/resolv.conf"
     in_root sh -c 'apt-get update -qq && apt-get install -y -qq "$@"' sh "${packages[@]}" >>"$target.log" 2>&1 ||
         { tail -n 30 "$target.log" >&2; log "installing the packages failed (log: $target.log)"; exit 1; }

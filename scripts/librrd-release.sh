@@ -44,19 +44,8 @@ sum=$(awk -v f="rrdtool-$version.tar.gz" '$2 == f { print $1 }' "$sums")
 [ -n "$sum" ] && [ "$(sha256sum <"$archive" | cut -d ' ' -f 1)" = "$sum" ] ||
     { log "$archive is not the archive $sums names"; exit 1; }
 
-export DEBIAN_FRONTEND=noninteractive
-need=(build-essential autoconf automake libtool gettext autopoint pkg-config
-    libpango1.0-dev libxml2-dev libglib2.0-dev libpng-dev groff-base)
-missing=()
-for p in "${need[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    log "installing ${missing[*]}"
-    # Other builds may hold the package lock for a while: wait for it.
-    apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
-    apt-get -o DPkg::Lock::Timeout=900 install -y -qq "${missing[@]}" >&2
-fi
+need_packages build-essential autoconf automake libtool gettext autopoint pkg-config \
+    libpango1.0-dev libxml2-dev libglib2.0-dev libpng-dev groff-base
 
 # A fresh tree each time a build did not finish: a half-built one proves nothing.
 mkdir -p "$src"

@@ -405,8 +405,57 @@ tests_skip_without_programs() {
     (cd "$root" && ! grep -lE "rrdtool(_info)?\(|'rrdcached'" $(find tests -name '*.phpt') |
         xargs grep -L -- '--SKIPIF--' | grep .)
 }
+# installs_logged: need_packages as the README tells it, with an apt-get and a dpkg-query of
+# this check's own first on PATH (nothing is installed; apt-get prints 50 lines a run): one
+# line naming a log of its own that holds apt's output; on failure the log's last 40 lines;
+# two installs at once one after the other, the second saying it waits; and the package
+# lists' lock, held by another program, waited for.
+installs_logged() (
+    local work status=0 out file
+    work=$(mktemp -d)
+    [ -d "$work" ] || return 1
+    trap 'rm -rf "$work"' EXIT
+    mkdir "$work/bin" "$work/tmp"
+    printf '#!/bin/sh\nexit 1\n' >"$work/bin/dpkg-query"
+    printf '%s\n' '#!/bin/bash' 'work=$(dirname "$(dirname "$0")")' \
+        'for a in "$@"; do case $a in update | install) what=$a ;; -*) ;; *) name=$a ;; esac; done' \
+        'if [ "$what" = update ] && [ -f "$work/busy" ]; then' \
+        '    rm "$work/busy"; echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 1 (apt-get)"; exit 100' \
+        'fi' \
+        'echo "start $what $name" >>"$work/runs"' \
+        'for i in $(seq 50); do echo "apt line $i of $what $name"; done' \
+        '[ "$what" = install ] && sleep 1' \
+        'echo "end $what $name" >>"$work/runs"' \
+        '[ "$name" != broken ]' >"$work/bin/apt-get"
+    chmod +x "$work/bin/dpkg-query" "$work/bin/apt-get"
+    export PATH="$work/bin:$PATH" RRD_APT_LOCK="$work/apt.lock" TMPDIR="$work/tmp"
+    out=$(need_packages good 2>&1) || { echo "installs: need_packages good failed: $out"; status=1; }
+    file=$(sed -n 's|^== \[[0-9]*s\] installing good (log: \(.*\))$|\1|p' <<<"$out")
+    [ "$(wc -l <<<"$out")" -eq 1 ] && [[ $file == "$work/tmp/"*.log ]] && [ "$(grep -c '^apt line' "$file")" -eq 100 ] ||
+        { echo "installs: not one line naming the log that holds apt's output:"; echo "$out"; status=1; }
+    out=$(need_packages broken 2>&1) && { echo "installs: a failed install succeeded"; status=1; }
+    [ "$(grep -c '^apt line' <<<"$out")" -eq 40 ] &&
+        tail -n 1 <<<"$out" | grep -q '^== \[[0-9]*s\] failed: installing broken (exit 1; log: ' ||
+        { echo "installs: a failure does not show the log's last 40 lines and where it is:"; echo "$out"; status=1; }
+    rm -f "$work/runs"
+    touch "$work/busy"
+    need_packages first >"$work/first.out" 2>&1 &
+    local first=$!
+    sleep 0.3
+    need_packages second >"$work/second.out" 2>&1 || { echo "installs: the second of two at once failed"; status=1; }
+    wait $first || { echo "installs: the first of two at once failed"; cat "$work/first.out"; status=1; }
+    # Two updates and two installs, none beside another.
+    [ "$(grep -c '^start' "$work/runs")" -eq 4 ] &&
+        awk '/^start/ { if (open) bad = 1; open = 1 } /^end/ { open = 0 } END { exit bad }' "$work/runs" ||
+        { echo "installs: two at once ran beside each other:"; cat "$work/runs"; status=1; }
+    grep -q 'waiting for another install' "$work/second.out" ||
+        { echo "installs: the second did not say it waits:"; cat "$work/second.out"; status=1; }
+    [ ! -f "$work/busy" ] || { echo "installs: apt-get update never met the lists' lock"; status=1; }
+    return $status
+)
 leg_sources() {
     check "sources formatted with .clang-format" sources_formatted
+    check "installs: one line each naming its log, its end on failure, one at a time, package locks waited for" installs_logged
     check "arg info headers are what the stubs generate (gen_stub.php)" "$root/scripts/arginfo.sh" --check
     check "stubs/rrd.php is what the stubs make (scripts/stubs.php)" php "$root/scripts/stubs.php" --check
     check "every source begins with its SPDX-License-Identifier line" sources_licensed
@@ -435,6 +484,35 @@ narrow_stores_module() {
     CXXFLAGS="-g -O2 -DRRD_SERIES_WIDE_STORES=0" build_module "$dir" phpize php-config
 }
 
+# demo_folders: the demo's files as the README says: without an argument in a fresh folder
+# of the temporary folder (TMPDIR), removed when the demo ends, failing too; in a folder
+# given, made if missing, and kept.
+demo_folders() {
+    local work out folders=() run status=0 php
+    php=$(command -v php)
+    work=$(mktemp -d)
+    mkdir "$work/tmp"
+    for run in 1 2; do
+        out=$(TMPDIR=$work/tmp "$php" -n -d extension="$module" "$root/examples/demo.php") || { echo "demo: run $run failed"; status=1; }
+        folders+=("$(sed -n 's|^created \(.*\)/room\.rrd with .*|\1|p' <<<"$out")")
+        [[ ${folders[-1]} == "$work/tmp/rrd-demo-"* ]] || { echo "demo: run $run wrote to '${folders[-1]}', not a folder of its own in TMPDIR"; status=1; }
+        grep -qxF "removed ${folders[-1]}" <<<"$out" || { echo "demo: run $run did not say it removed its folder"; status=1; }
+        [ -z "$(ls -A "$work/tmp")" ] || { echo "demo: run $run left $(ls -A "$work/tmp")"; status=1; }
+    done
+    [ "${folders[0]}" != "${folders[1]}" ] || { echo "demo: both runs used ${folders[0]}"; status=1; }
+    # A failure: without rrdtool on PATH its dump fails, and the demo with it.
+    if TMPDIR=$work/tmp PATH=/nonexistent "$php" -n -d extension="$module" "$root/examples/demo.php" >/dev/null 2>&1; then
+        echo "demo: succeeded without rrdtool"; status=1
+    fi
+    [ -z "$(ls -A "$work/tmp")" ] || { echo "demo: the failed run left $(ls -A "$work/tmp")"; status=1; }
+    out=$(TMPDIR=$work/tmp "$php" -n -d extension="$module" "$root/examples/demo.php" "$work/given/folder") || { echo "demo: run in a folder given failed"; status=1; }
+    (cd "$work/given/folder" 2>/dev/null && ls room.rrd room.png requests.png room.xml room-restored.rrd >/dev/null) || { echo "demo: the folder given does not hold its files"; status=1; }
+    grep -qxF "the files stay in $work/given/folder" <<<"$out" || { echo "demo: did not say where its files stay"; status=1; }
+    [ -z "$(ls -A "$work/tmp")" ] || { echo "demo: with a folder given, wrote into TMPDIR too"; status=1; }
+    rm -rf "$work"
+    return $status
+}
+
 # nts: the module on Debian's engine: configure, librrd's own reading against the module's
 # models of it, the frame, the whole suite and the dashboard.
 leg_nts() {
@@ -452,6 +530,7 @@ leg_nts() {
     check "librrd: the refused input still crashes librrd" librrd_program "$root/.build/librrd" crashers
     librrd_programs librrd "$root/.build/librrd"
     frame_checks nts "$(command -v php)" "$module"
+    check "demo: a fresh temporary folder, removed at the end (on failure too); a folder given is kept" demo_folders
     run_suite nts "$(command -v php)" "$module"
     check "build the module with 16-byte stores only" narrow_stores_module
     if [ -f "$root/.build/narrow-stores/modules/rrd.so" ]; then

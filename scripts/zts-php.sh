@@ -34,13 +34,6 @@ fi
 
 log() { echo "zts-php: [$(date +%T)] $*" >&2; }
 
-export DEBIAN_FRONTEND=noninteractive
-need=(build-essential autoconf automake libtool bison re2c pkg-config dpkg-dev libxml2-dev libxslt1-dev)
-missing=()
-for p in "${need[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-
 # apt-get source needs a deb-src entry for the Debian archive: the mirrors apt already uses.
 list=/etc/apt/sources.list.d/rrd-php-deb-src.sources
 if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
@@ -54,29 +47,28 @@ if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sourc
         fi
     } >"$list"
     log "added $list"
-    apt-get update -qq >&2
+    apt_locked logged "apt-get update (the source lists)" apt_get update -qq
 elif ! apt-cache showsrc php8.2 >/dev/null 2>&1; then
-    apt-get update -qq >&2
+    apt_locked logged "apt-get update (the source lists)" apt_get update -qq
 fi
-if [ ${#missing[@]} -gt 0 ]; then
-    log "installing ${missing[*]}"
-    apt-get install -y -qq "${missing[@]}" >&2
-fi
+need_packages build-essential autoconf automake libtool bison re2c pkg-config dpkg-dev libxml2-dev libxslt1-dev
 
 mkdir -p "$src"
 cd "$src"
 dir=$(find . -maxdepth 1 -type d -name 'php8.2-8.2.*' | sort -V | tail -n 1)
 if [ -z "$dir" ]; then
     # The newest binary's source is not always served: try the versions newest first.
+    fetch_log="$src/fetch.log"
+    : >"$fetch_log"
     for v in $(apt-cache showsrc php8.2 | awk '/^Version:/ {print $2}' | sort -rV | uniq); do
-        log "fetching php8.2 source $v"
-        if apt-get source -qq "php8.2=$v" >/dev/null 2>&1; then
+        log "fetching php8.2 source $v (log: $fetch_log)"
+        if apt-get source -qq "php8.2=$v" >>"$fetch_log" 2>&1; then
             break
         fi
         rm -f php8.2_*
     done
     dir=$(find . -maxdepth 1 -type d -name 'php8.2-8.2.*' | sort -V | tail -n 1)
-    [ -n "$dir" ] || { log "no php8.2 source could be fetched"; exit 1; }
+    [ -n "$dir" ] || { tail -n 40 "$fetch_log" >&2; log "no php8.2 source could be fetched (log: $fetch_log)"; exit 1; }
 fi
 cd "$dir"
 

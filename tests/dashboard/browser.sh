@@ -26,7 +26,8 @@ need_packages chromium rrdtool rrdcached collectd-core libmnl0 python3 procps ||
 # Node.js may come from elsewhere than Debian, with its own npm.
 command -v node >/dev/null || need_packages nodejs || exit 1
 command -v npm >/dev/null || need_packages npm || exit 1
-(cd "$here" && npm ci --no-audit --no-fund --loglevel=error >/dev/null) || { echo "npm ci failed"; exit 1; }
+npm_ci() { (cd "$here" && npm ci --no-audit --no-fund); }
+logged "npm ci in tests/dashboard" npm_ci || exit 1
 
 work=$(mktemp -d)
 out=$root/.build/dashboard
