@@ -4,8 +4,9 @@
 # (scripts/debian13-root.sh, made once), a copy of this checkout tested with Debian 13's PHP
 # 8.4 and librrd 1.7.2, and with librrd 1.9.0 built there from vendor/librrd. It is
 # scripts/test.sh run in the root, less what the Debian 12 machine's run covers for every
-# engine alike: the checks of the sources, the packages and memcheck (a plain fuzz run
-# instead). Each check is labelled "debian13:"; ends with debian13: N passed, N failed, N
+# engine alike: the packages and memcheck (a plain fuzz run instead). The checks of the
+# sources run there too: the arg info check and clang-format take their engine's and
+# release's tools. Each check is labelled "debian13:"; ends with debian13: N passed, N failed, N
 # skipped.
 #   bash scripts/debian13.sh
 set -uo pipefail
@@ -27,10 +28,12 @@ work=$(mktemp -d "$target/tmp/rrd-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 (cd "$root" && git ls-files -z --cached --others --exclude-standard | tar --null -T - --ignore-failed-read -cf - 2>/dev/null) |
     tar -xf - -C "$work"
+# The checks of the sources ask git for the checkout's files.
+git -C "$work" init -q && git -C "$work" add -A
 
 log "Debian 13: scripts/test.sh in $target"
 out=$(mktemp)
-RRD_RELEASES=1.9.0 "$root/scripts/debian13-root.sh" run bash "/tmp/${work##*/}/scripts/test.sh" nts fuzz zts releases 2>&1 |
+RRD_RELEASES=1.9.0 "$root/scripts/debian13-root.sh" run bash "/tmp/${work##*/}/scripts/test.sh" sources nts fuzz zts releases 2>&1 |
     sed -u -e 's/^\(PASS\|FAIL\) /\1 debian13: /' -e 's/^== /== debian13: /' \
         -e 's/^\([0-9]* passed, [0-9]* failed, [0-9]* skipped\)$/debian13: \1/' | tee "$out"
 totals=$(grep -E '^debian13: [0-9]+ passed, [0-9]+ failed, [0-9]+ skipped$' "$out" | tail -n 1)
