@@ -24,7 +24,7 @@ function calls(array $values, string $png): string
 {
     rrd_update('db.rrd', $values);
     rrd_tune('db.rrd', ['--alpha', $values[2], '--beta', $values[5]]);
-    (new RRDCreator('db.rrd', (string) $values[8], $values[0]))->save();
+    (new RRDCreator('db.rrd', $values[8], $values[0]))->save();
     (new RRDCreator('db.rrd', 1700000000))->save();
     $updater = new RRDUpdater('db.rrd');
     $updater->update(array_combine(array_map(fn ($n) => "v$n", array_keys($values)), $values), '1700000000');
