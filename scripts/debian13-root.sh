@@ -18,7 +18,7 @@ base_stamp="$target/.rrd-debian13-base-complete"
 # suite's programs, the source and package checks, the dashboard's browser test, and the
 # build of librrd releases from their archives.
 packages=(php8.4-cli php8.4-dev php8.4-xml librrd-dev rrdtool rrdcached pkg-config g++ make
-    binutils procps valgrind python3 strace git ca-certificates clang-format php-parser php-pear
+    binutils procps valgrind python3 strace git ca-certificates clang-format php-parser php-pear locales
     chromium nodejs npm
     build-essential autoconf automake libtool gettext autopoint libpango1.0-dev libxml2-dev
     libglib2.0-dev libpng-dev groff-base)

@@ -657,8 +657,25 @@ for leg in "${legs[@]}"; do
 done
 
 # php-parser for gen_stub.php, php-pear for the PECL package, strace for the fill threads' test,
-# git for the list of the checkout's files.
-need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear strace git || exit 1
+# git for the list of the checkout's files, locales for the comma locales of tests/locale.
+need_packages "${module_packages[@]}" rrdtool rrdcached binutils clang-format valgrind python3 php-parser php-pear strace git locales || exit 1
+# tests/locale runs under de_DE.UTF-8 and fr_FR.UTF-8 (a decimal comma), made here when the
+# machine lacks them: without them the tests skip, which fails the run. Enabled in
+# /etc/locale.gen too, so that a later locale-gen keeps them.
+has_locale() { [[ $'\n'"$(locale -a 2>/dev/null)"$'\n' == *$'\n'"$1".[Uu][Tt][Ff]8$'\n'* ]]; }
+missing_locales=()
+for locale_name in de_DE fr_FR; do
+    has_locale "$locale_name" || missing_locales+=("$locale_name")
+done
+if [ ${#missing_locales[@]} -gt 0 ]; then
+    log "making the locales ${missing_locales[*]/%/.UTF-8}"
+    for locale_name in "${missing_locales[@]}"; do
+        [ -f /etc/locale.gen ] && sed -i "s/^# *\($locale_name\.UTF-8 UTF-8\)$/\1/" /etc/locale.gen
+        localedef -i "$locale_name" -f UTF-8 "$locale_name.UTF-8" >/dev/null 2>&1
+        has_locale "$locale_name" ||
+            { echo "cannot make the locale $locale_name.UTF-8 (localedef, from the locales package, as root)" >&2; exit 1; }
+    done
+fi
 log "PHP $(php -n -r 'echo PHP_VERSION;'), librrd $(pkg-config --modversion librrd); legs: ${legs[*]}"
 for leg in "${legs[@]}"; do
     "leg_$leg"
