@@ -6,12 +6,89 @@
 #include "module/librrd_input.h"
 
 #include "module/def_model.h"
+#include "module/engine_layout.h"
 #include "module/format_slots.h"
 #include "module/stack_room.h"
 
 #include "zend_fibers.h"
 
+#if !RRD_ENGINE_LAYOUT
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#endif
+
 namespace {
+
+#if !RRD_ENGINE_LAYOUT
+// One line of the memory map: its bounds, and whether it can be neither read, written nor
+// run (a guard).
+bool mapping_of(const char *line, uintptr_t *low, uintptr_t *high, bool *guard)
+{
+    char *end = nullptr;
+    *low = static_cast<uintptr_t>(strtoull(line, &end, 16));
+    if (end == line || *end != '-') {
+        return false;
+    }
+    const char *from = end + 1;
+    *high = static_cast<uintptr_t>(strtoull(from, &end, 16));
+    if (end == from || *end != ' ') {
+        return false;
+    }
+    *guard = strncmp(end + 1, "---", 3) == 0;
+    return true;
+}
+
+// The stack left below the caller's frame on a stack mapped on its own above inaccessible
+// guard pages, as the engine maps a Fiber's: its usable bytes are the memory mapping the
+// frame is on, found in /proc/self/maps. False when the map cannot be read or no guard
+// lies right below that mapping.
+bool stack_room_in_mapping(size_t *bytes)
+{
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // A line is an address range, a few fields and a path of at most PATH_MAX bytes.
+    char text[8192];
+    size_t held = 0;
+    uintptr_t floor = 0, top = 0, previous_high = 0;
+    bool previous_guard = false, found = false, guarded = false, readable = true;
+    while (!found && readable) {
+        const ssize_t got = read(fd, text + held, sizeof text - 1 - held);
+        if (got <= 0) {
+            break;
+        }
+        held += static_cast<size_t>(got);
+        char *line = text;
+        for (char *end; !found && (end = static_cast<char *>(memchr(line, '\n', text + held - line)));
+             line = end + 1) {
+            *end = '\0';
+            uintptr_t low, high;
+            bool guard;
+            if (!mapping_of(line, &low, &high, &guard)) {
+                readable = false;
+                break;
+            }
+            if (low <= here && here < high) {
+                found = true;
+                floor = low;
+                top = high;
+                guarded = previous_guard && previous_high == low;
+            }
+            previous_high = high;
+            previous_guard = guard;
+        }
+        held -= static_cast<size_t>(line - text);
+        memmove(text, line, held);
+        readable = readable && held < sizeof text - 1;
+    }
+    close(fd);
+    return found && guarded && stack_room_between(floor, top, bytes);
+}
+#endif
 
 // The stack left to the caller on the stack the request runs on: inside a Fiber that is
 // the fiber's own, of fiber.stack_size, which the thread's figures do not cover.
@@ -23,6 +100,7 @@ bool stack_room_here(size_t *bytes)
     bool engine_known = false;
     const zend_fiber_context *context = EG(current_fiber_context);
     if (context != nullptr && context != EG(main_fiber_context) && context->stack != nullptr) {
+#if RRD_ENGINE_LAYOUT
         // Inside a Fiber: the fiber's whole stack, as librrd's parser may use all of it (the
         // engine's own reserve in it is for script code). The engine's stack record is private
         // to zend_fibers.c; PHP 8.2's to 8.4's begins with the usable stack, above the guard
@@ -36,6 +114,11 @@ bool stack_room_here(size_t *bytes)
         const auto floor = reinterpret_cast<uintptr_t>(head->pointer);
         engine_known = floor != 0 && head->size < UINTPTR_MAX - floor &&
                        stack_room_between(floor, floor + head->size, &engine_room);
+#else
+        // The same bounds where the engine's record is not read (module/engine_layout.h): the
+        // engine maps each fiber's stack on its own, its guard pages right below.
+        engine_known = stack_room_in_mapping(&engine_room);
+#endif
     }
 #if PHP_VERSION_ID >= 80300 && defined(ZEND_CHECK_STACK_LIMIT)
     // Elsewhere the engine's own bounds of the stack in use, its reserve

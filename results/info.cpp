@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "module/engine_layout.h"
+
 #if defined(__x86_64__) && defined(__SSE2__)
 #include <emmintrin.h>
 #define RRD_KEY_WORDS 1
@@ -61,6 +63,9 @@ void list_weigh(const rrd_info_t *list, list_size *size)
     size->weight.array(nodes, array_layout::hashed);
 }
 
+// Inserting keys the engine's way inline (its string hash, buckets and allocators) needs
+// its layout (module/engine_layout.h); otherwise the engine inserts each.
+#if RRD_ENGINE_LAYOUT
 #ifdef RRD_KEY_WORDS
 constexpr uint64_t powers_of_33[] = {1,
                                      33,
@@ -221,6 +226,24 @@ zval *entry_place(HashTable *ht, key_hasher &hasher, const char *key, size_t len
     HT_HASH(ht, slot) = HT_IDX_TO_HASH(idx);
     return &p->val;
 }
+#else
+// The engine hashes each key itself.
+class key_hasher {};
+
+zend_always_inline zend_string *string_alloc(size_t length)
+{
+    return zend_string_alloc(length, false);
+}
+
+// The place of the entry under key, as zend_symtable_str_update makes it: a new entry's
+// null, a repeated key's (librrd repeats some) in the first one's place, its value released.
+zval *entry_place(HashTable *ht, key_hasher &, const char *key, size_t length)
+{
+    zval null;
+    ZVAL_NULL(&null);
+    return zend_symtable_str_update(ht, key, length, &null);
+}
+#endif
 
 // A string value of length bytes of text.
 void string_value(zval *value, const char *text, size_t length)

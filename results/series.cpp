@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "results/series.h"
 
+#include "module/engine_layout.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
@@ -13,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
+// The fill below writes the engine's buckets and hash chains itself (module/engine_layout.h).
+#if RRD_ENGINE_LAYOUT
 // The most threads a large result is filled with; 1 fills every result on the calling thread.
 #ifndef RRD_SERIES_MAX_THREADS
 #define RRD_SERIES_MAX_THREADS 4
@@ -58,6 +62,7 @@ void advise_huge_pages(void *data, size_t size)
 }
 
 } // namespace
+#endif
 
 series_frame series_frame_of(time_t start, time_t end, unsigned long step)
 {
@@ -75,6 +80,7 @@ series_frame series_frame_of(time_t start, time_t end, unsigned long step)
     return frame;
 }
 
+#if RRD_ENGINE_LAYOUT
 HashTable *series_array_new(const series_frame &frame)
 {
     HashTable *ht = zend_new_array(frame.rows);
@@ -605,3 +611,29 @@ void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, siz
         ht->nNextFreeElement = last < ZEND_LONG_MAX ? last + 1 : ZEND_LONG_MAX;
     }
 }
+#else
+// The engine's own arrays, filled through its API: a hashed array (the keys are timestamps)
+// sized for every key, so that no insertion grows it. On the calling thread, key by key.
+HashTable *series_array_new(const series_frame &frame)
+{
+    HashTable *ht = zend_new_array(frame.rows);
+    if (frame.rows != 0) {
+        zend_hash_real_init_mixed(ht);
+    }
+    return ht;
+}
+
+void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, size_t count,
+                        size_t first_column, HashTable **arrays, size_t columns)
+{
+    const rrd_value_t *row = block + first_column;
+    zend_ulong key = static_cast<zend_ulong>(frame.first);
+    for (uint32_t r = 0; r < frame.rows; ++r, key += frame.step, row += count) {
+        for (size_t c = 0; c < columns; ++c) {
+            zval value;
+            ZVAL_DOUBLE(&value, row[c]);
+            zend_hash_index_add_new(arrays[c], key, &value);
+        }
+    }
+}
+#endif

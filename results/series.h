@@ -63,7 +63,8 @@ inline HashTable *series_record_init(zval *record, zend_long start, zend_long en
 // The arrays come from series_array_new and share their keys, so the hash slots and links
 // are worked out once, from the step, and the block is read in one pass. A large fill is
 // shared among a few threads that touch only these arrays and the block; the engine is
-// not called until it is complete.
+// not called until it is complete. On an engine whose layout the module does not rely on
+// (module/engine_layout.h) the engine inserts the keys, on this thread.
 void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, size_t count,
                         size_t first_column, HashTable **arrays, size_t columns);
 

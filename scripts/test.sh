@@ -484,6 +484,30 @@ narrow_stores_module() {
     CXXFLAGS="-g -O2 -DRRD_SERIES_WIDE_STORES=0" build_module "$dir" phpize php-config
 }
 
+# engine_api_module: the module built with -DRRD_ENGINE_LAYOUT=0, on the engine's own API
+# where it otherwise writes or reads the engine's layouts: the path an engine other than 8.2
+# and 8.4 takes (module/engine_layout.h).
+engine_api_module() {
+    local dir="$root/.build/engine-api"
+    rm -rf "$dir"
+    mkdir -p "$dir"
+    copy_sources "$dir"
+    CXXFLAGS="-g -O2 -DRRD_ENGINE_LAYOUT=0" build_module "$dir" phpize php-config
+}
+
+# layout_imports LAYOUT-MODULE API-MODULE: the module on the engine's layouts links the
+# thread start and the huge-page advice of its series fill; the one on its API neither
+# (tests/series/threads.phpt tells the builds apart by the first).
+layout_imports() {
+    local fast api symbol
+    fast=$(nm -D --undefined-only "$1" | awk '{print $2}')
+    api=$(nm -D --undefined-only "$2" | awk '{print $2}')
+    for symbol in pthread_create madvise; do
+        grep -q "^$symbol@" <<<"$fast" || { echo "$1 does not link $symbol"; return 1; }
+        ! grep -q "^$symbol@" <<<"$api" || { echo "$2 links $symbol"; return 1; }
+    done
+}
+
 # demo_folders: the demo's files as the README says: without an argument in a fresh folder
 # of the temporary folder (TMPDIR), removed when the demo ends, failing too; in a folder
 # given, made if missing, and kept.
@@ -536,6 +560,15 @@ leg_nts() {
     if [ -f "$root/.build/narrow-stores/modules/rrd.so" ]; then
         run_suite "nts, 16-byte stores" "$(command -v php)" "$root/.build/narrow-stores/modules/rrd.so" -- \
             "$root/tests/series"
+    fi
+    check "build the module on the engine's API only (-DRRD_ENGINE_LAYOUT=0)" engine_api_module
+    if [ -f "$root/.build/engine-api/modules/rrd.so" ]; then
+        check "the engine's-API build links no thread start; the other does" \
+            layout_imports "$module" "$root/.build/engine-api/modules/rrd.so"
+        # The whole suite (half a minute): the gate switches the series (tests/series), the info
+        # lists (tests/graph/info*.phpt, the memory limit in tests/bailout) and the fiber's stack
+        # (tests/security/fiber_stack.phpt), which the other tests reach too.
+        run_suite "nts, the engine's API" "$(command -v php)" "$root/.build/engine-api/modules/rrd.so"
     fi
     check "dashboard: scripts/dashboard.sh served, checked in headless Chromium" bash "$root/tests/dashboard/browser.sh" "$module"
 }

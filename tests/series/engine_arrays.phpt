@@ -13,7 +13,8 @@ require __DIR__ . '/../fixtures.inc';
 // frame. Steps that share factors of two with the hash size put several keys in a slot
 // (65536: every key in one chain); sizes sit around the table's powers of two; 5 and 9
 // sources fill more columns at once than the others (9: a group of 8, then one); the last
-// case is large enough to be filled on several threads.
+// case is large enough to be filled on several threads. A build on the engine's own API
+// (module/engine_layout.h) runs this test too: its arrays must be the same.
 $cases = [
     // step, rows, sources
     [300, 1, 1],
@@ -42,6 +43,16 @@ function engine_built(array $series, int $first, int $step, int $rows): array
     return $built;
 }
 
+// The memory a copy of an array takes (written to, so that the engine copies it): the same
+// for two arrays of one layout, packed or hashed, and one table size.
+function copy_size(array $a): int
+{
+    $before = memory_get_usage();
+    $copy = $a;
+    $copy[array_key_first($a)] = 0.0;
+    return memory_get_usage() - $before;
+}
+
 function same(array $a, array $b): bool
 {
     return serialize($a) === serialize($b);
@@ -63,6 +74,9 @@ function compare(array $m, array $p, int $step): array
     }
     if ($keys && (isset($m[$keys[0] - $step]) || isset($m[end($keys) + $step]))) {
         $wrong[] = 'a key outside the frame';
+    }
+    if ($keys && copy_size($m) !== copy_size($p)) {
+        $wrong[] = 'layout (' . copy_size($m) . ' bytes a copy, not ' . copy_size($p) . ')';
     }
     // The large case, filled on several threads with streaming stores, is checked for
     // contents and lookups; what follows works on the arrays as the engine finds them,

@@ -1,10 +1,10 @@
 --TEST--
-Large fetch results are filled on at most min(usable cores, 4) threads, fewer when other tasks run, small ones on none; refused threads leave the result whole
+Large fetch results are filled on at most min(usable cores, 4) threads, fewer when other tasks run, small ones on none (on the engine's own API, none at all); refused threads leave the result whole
 --EXTENSIONS--
 rrd
 --SKIPIF--
 <?php
-foreach (['strace' => 'strace', 'taskset' => 'util-linux'] as $program => $package) {
+foreach (['strace' => 'strace', 'taskset' => 'util-linux', 'nm' => 'binutils'] as $program => $package) {
     if (trim((string) shell_exec("command -v $program")) === '') {
         die("skip needs the $program program (Debian: $package)");
     }
@@ -41,6 +41,13 @@ function digest(int $tail): string
     $r = rrd_fetch($db, ['AVERAGE', '--start', $s + 10 * $rows - 10 * $tail, '--end', $s + 10 * $rows]);
     return md5(serialize($r)) . ' ' . count($r['data']['a']);
 }
+
+// Only a build on the engine's array layout fills on threads, as they write that layout
+// themselves; one on the engine's own API (module/engine_layout.h) starts none, and does not
+// link pthread_create at all (the test command checks which build links it).
+preg_match('~\s(/\S*/rrd\.so)$~m', file_get_contents('/proc/self/maps'), $m);
+$threaded = preg_match('/^\s*U pthread_create\b/m',
+    (string) shell_exec('nm -D --undefined-only ' . escapeshellarg($m[1]))) === 1;
 
 // The cores this process may use, as a list.
 preg_match('/^Cpus_allowed_list:\s*(\S+)/m', file_get_contents('/proc/self/status'), $m);
@@ -94,7 +101,7 @@ foreach ($cases as [$label, $cores, $tail, $refuse, $busy]) {
     }
     $asked = preg_match_all('/^\d+\s+clone3?\(/m', (string) file_get_contents($log));
     $refused = substr_count((string) file_get_contents($log), '(INJECTED)');
-    $want = $tail === $rows && !$busy ? min(count($use), 4) - 1 : 0;
+    $want = $threaded && $tail === $rows && !$busy ? min(count($use), 4) - 1 : 0;
     $as_expected = $quiet || $busy ? $asked === $want : $asked <= $want;
     $want_refused = $refuse === null ? 0 : ($refuse === '1+' ? $asked : max(min($asked, 2) - 1, 0));
     printf("%s: %s, %s, %s\n", $label, $as_expected ? 'threads as expected' : "$asked thread(s) instead of $want",
