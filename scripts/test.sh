@@ -405,7 +405,7 @@ tests_skip_without_programs() {
     (cd "$root" && ! grep -lE "rrdtool(_info)?\(|'rrdcached'" $(find tests -name '*.phpt') |
         xargs grep -L -- '--SKIPIF--' | grep .)
 }
-# installs_logged: need_packages as the README tells it, with an apt-get and a dpkg-query of
+# installs_logged: need_packages as tests/README.md tells it, with an apt-get and a dpkg-query of
 # this check's own first on PATH (nothing is installed; apt-get prints 50 lines a run): one
 # line naming a log of its own that holds apt's output; on failure the log's last 40 lines;
 # two installs at once one after the other, the second saying it waits; and the package
