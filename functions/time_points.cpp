@@ -5,6 +5,7 @@
 #include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_memory.h"
+#include "results/result_weight.h"
 #include "module/bailout_guard.h"
 #include "module/daemon.h"
 #include "module/librrd_error.h"

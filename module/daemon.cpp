@@ -6,17 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "module/def_model.h"
+#include "librrd/def_model.h"
 #include "module/engine.h"
-#include "module/librrd_options.h"
+#include "librrd/librrd_options.h"
 
 extern "C" {
 #include <rrd_client.h>
 }
 
 namespace {
-
-pthread_mutex_t daemon_lock = PTHREAD_MUTEX_INITIALIZER;
 
 // Whether an element could name a daemon, however librrd reads it: a long option or a
 // DEF field has "daemon" in it, a short one is a cluster with the letter ("-d", "-Od",
@@ -107,19 +105,10 @@ bool daemon_turns_taken()
 #endif
 }
 
-daemon_turn::daemon_turn(bool take) : taken_(take)
+pthread_mutex_t &daemon_lock()
 {
-    if (taken_) {
-        pthread_mutex_lock(&daemon_lock);
-    }
-}
-
-void daemon_turn::release()
-{
-    if (taken_) {
-        taken_ = false;
-        pthread_mutex_unlock(&daemon_lock);
-    }
+    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    return lock;
 }
 
 bool daemon_flush(const char *file)

@@ -2,6 +2,8 @@
 // rrdcached: when librrd may talk to it, and the turns such calls take.
 #pragma once
 
+#include "module/lock_turn.h"
+
 // True when RRDCACHED_ADDRESS names a daemon for every call of the process.
 bool daemon_configured();
 
@@ -29,16 +31,11 @@ bool daemon_turns_taken();
 // turns; the others run as they come. A turn is given back before the engine is called
 // again, and before a bail-out goes on (bailout_guard): the next call of the process, a
 // shutdown function or the next request of the thread, would wait for it for ever.
-class daemon_turn {
-  public:
-    explicit daemon_turn(bool take);
-    ~daemon_turn() { release(); }
-    void release();
-    daemon_turn(const daemon_turn &) = delete;
-    daemon_turn &operator=(const daemon_turn &) = delete;
+pthread_mutex_t &daemon_lock();
 
-  private:
-    bool taken_;
+class daemon_turn : public lock_turn {
+  public:
+    explicit daemon_turn(bool take) : lock_turn(daemon_lock(), take) {}
 };
 
 // Asks the configured daemon to write what it holds for file, as librrd's own commands do

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "module/graphing.h"
 
-#include "module/def_model.h"
-#include "module/librrd_version.h"
+#include "librrd/def_model.h"
+#include "librrd/librrd_version.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include "module/bailout_guard.h"
+#include "module/lock_turn.h"
 
 namespace {
 
@@ -42,35 +43,12 @@ void fonts_ready()
 bool graphs_take_turns = true;
 pthread_mutex_t graph_lock = PTHREAD_MUTEX_INITIALIZER;
 
-class graph_turn {
-  public:
-    graph_turn() : locked(graphs_take_turns)
-    {
-        if (locked) {
-            pthread_mutex_lock(&graph_lock);
-        }
-    }
-    ~graph_turn() { release(); }
-    void release()
-    {
-        if (locked) {
-            locked = false;
-            pthread_mutex_unlock(&graph_lock);
-        }
-    }
-    graph_turn(const graph_turn &) = delete;
-    graph_turn &operator=(const graph_turn &) = delete;
-
-  private:
-    bool locked;
-};
-
 // librrd's graph under the turn: librrd runs no script code, and should a bail-out come
 // from it all the same, the turn is given back first, or every later graph of the process
 // would wait for it for ever.
 template <typename Draw> void graph_draw(Draw &&draw)
 {
-    graph_turn turn;
+    lock_turn turn(graph_lock, graphs_take_turns);
     bailout_guard(draw, [&] { turn.release(); });
 }
 

@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Three kinds of input crash librrd itself: a vector too long for the stack its option
 // parser recurses on, DEF elements on which its retry writes through a null pointer or
-// into its own string constants (module/def_model.h says exactly which), and a "%" in a
-// text librrd formats a second time (module/format_slots.h says where).
+// into its own string constants (librrd/def_model.h says exactly which), and a "%" in a
+// text librrd formats a second time (librrd/format_slots.h says where).
 #include "module/librrd_input.h"
 
-#include "module/def_model.h"
-#include "module/format_slots.h"
-#include "module/stack_room.h"
+#include "librrd/def_model.h"
+#include "librrd/format_slots.h"
+#include "librrd/stack_room.h"
+#include "module/shown_element.h"
 
 #include "zend_fibers.h"
 
@@ -74,13 +75,9 @@ bool find_crashing_def(void *context, int index)
     return true;
 }
 
-// The element, cut where it is long (a script element may be).
-constexpr int shown_most = 200;
-
 zend_string *format_refusal(const format_slot_hit &hit)
 {
-    const int shown = static_cast<int>(strnlen(hit.text, shown_most));
-    const char *more = hit.text[shown] != '\0' ? "..." : "";
+    const shown_element shown = element_shown(hit.text);
     // Twice over, "%%" comes out as a lone "%" the second time.
     const char *twice = hit.slot->times[static_cast<int>(librrd_release_loaded())] > 1
                             ? " (librrd formats it twice over: even \"%%\" is read as one)"
@@ -88,11 +85,12 @@ zend_string *format_refusal(const format_slot_hit &hit)
     if (hit.slot->names_file) {
         return zend_strpprintf(
             0, "File(%.*s%s) is refused: librrd would read the \"%%\" in its name as a format directive%s",
-            shown, hit.text, more, twice);
+            shown.length, shown.text, shown.more, twice);
     }
     return zend_strpprintf(
         0, "%s \"%.*s%s\" is refused: librrd would read the \"%%\" in it as a format directive%s",
-        hit.slot->place == format_slot_place::def ? "The DEF" : "The argument", shown, hit.text, more, twice);
+        hit.slot->place == format_slot_place::def ? "The DEF" : "The argument", shown.length, shown.text,
+        shown.more, twice);
 }
 
 } // namespace
@@ -118,15 +116,14 @@ zend_string *librrd_input_refusal(const char *command, int argc, char **argv)
     if (found.index < 0) {
         return nullptr;
     }
-    const char *element = argv[found.index];
-    const int shown = static_cast<int>(strnlen(element, shown_most));
+    const shown_element shown = element_shown(argv[found.index]);
     return zend_strpprintf(
         0,
         "librrd crashes on the DEF \"%.*s%s\" (its second reading of an element whose first "
         "fails needs a field after DEF that is neither missing nor a word librrd reserves: "
         "STACK, strftime, dashes, valstrftime, valstrfduration, skipscale, label=, colour=, "
         "colour2=)",
-        shown, element, element[shown] != '\0' ? "..." : "");
+        shown.length, shown.text, shown.more);
 }
 
 zend_string *librrd_file_refusal(const char *command, const char *file)

@@ -5,9 +5,9 @@
 // --template files.
 #include "module/named_files.h"
 
-#include "module/def_model.h"
+#include "librrd/def_model.h"
 #include "module/engine.h"
-#include "module/librrd_options.h"
+#include "librrd/librrd_options.h"
 #include "module/paths.h"
 
 namespace {

@@ -23,7 +23,7 @@
 
 #include <rrd.h>
 
-#include "module/def_model.h"
+#include "librrd/def_model.h"
 #include "tests/librrd/child_run.h"
 
 namespace {

@@ -29,7 +29,7 @@
 
 #include <rrd.h>
 
-#include "module/librrd_options.h"
+#include "librrd/librrd_options.h"
 #include "tests/librrd/child_run.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "module/format_slots.h"
+#include "librrd/format_slots.h"
 
 #include <cstring>
 
-#include "module/def_model.h"
+#include "librrd/def_model.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 // operands behind the options as it reads; neither the order of the options nor that of
 // the operands changes, and an option's argument is the element written after it, so the
 // vector as written tells everything and nothing in it is moved.
-#include "module/librrd_options.h"
+#include "librrd/librrd_options.h"
 
 #include <cstring>
 
-#include "module/librrd_api.h"
+#include "librrd/librrd_api.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 // 128 to the first byte of the first unclaimed key in place. What librrd changes in place
 // is changed here too (that key byte, and the "#" that the first reading cuts off a name),
 // because the second reading sees it.
-#include "module/def_model.h"
+#include "librrd/def_model.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "module/librrd_options.h"
+#include "librrd/librrd_options.h"
 
 namespace {
 

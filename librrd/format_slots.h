@@ -14,7 +14,7 @@
 // It makes no engine call: the programs under tests/librrd use it with librrd alone.
 #pragma once
 
-#include "module/librrd_options.h"
+#include "librrd/librrd_options.h"
 
 enum class format_slot_place {
     operand,  // the operand at `position` (a database file)
