@@ -139,6 +139,7 @@ if test "$PHP_RRD" != "no"; then
     librrd/rrd_header.cpp \
     module/archive_refusal.cpp \
     librrd/archive_analysis.cpp \
+    librrd/call_reading.cpp \
     librrd/def_model.cpp \
     librrd/librrd_options.cpp \
     librrd/format_slots.cpp \

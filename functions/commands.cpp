@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The commands that write a database and report only whether they succeeded.
 #include "functions/parameters.h"
-#include "librrd/librrd_options.h"
 #include "module/paths.h"
 #include "module/librrd_call.h"
 #include "module/temporary_array.h"
@@ -55,9 +54,8 @@ char **target_slot(int argc, char **argv, const char *target)
 // existing name, so it makes no odds that librrd 1.7 to 1.9 keep the force option of one
 // restore for every later one in the process. "-" is librrd's standard output, and an
 // empty name one librrd cannot create.
-bool restore_run(int argc, char **argv, restore_target &target)
+bool restore_run(int argc, char **argv, const librrd_restore_arguments &arguments, restore_target &target)
 {
-    const librrd_restore_arguments arguments = librrd_restore_operands(argc, argv);
     const char *name = arguments.target != nullptr ? arguments.target : "";
     char **slot = name[0] != '\0' && strcmp(name, "-") != 0 ? target_slot(argc, argv, name) : nullptr;
     if (slot != nullptr) {
@@ -148,6 +146,8 @@ PHP_FUNCTION(rrd_restore)
     }
     restore_target target;
     auto outcome = arg_vector_call(caller::function, "restore", xml_file, &arguments.value,
-                                   [&](int argc, char **argv) { return restore_run(argc, argv, target); });
+                                   [&](int argc, char **argv, const call_reading &reading) {
+                                       return restore_run(argc, argv, reading.restore, target);
+                                   });
     RETURN_BOOL(outcome == librrd_outcome::succeeded && restore_finish(target));
 }

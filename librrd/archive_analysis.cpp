@@ -157,52 +157,47 @@ bool header_at_fault(archive_finding *found, const char *file)
     return true;
 }
 
-void fetch_analyse(int argc, char **argv, archive_finding *found)
+bool has_role(const librrd_item &item, librrd_option_role role)
+{
+    return item.kind == librrd_item_kind::option && item.option->role == role;
+}
+
+void fetch_analyse(const call_reading &reading, archive_finding *found)
 {
     // librrd reads the file and a consolidation function, or fails with its usage text.
-    int file = -1;
+    const char *file = nullptr;
     int operands = 0;
-    const bool read = librrd_walk_each(librrd_command::fetch, argc, argv, [&](const librrd_item &item) {
-        if (item.kind == librrd_item_kind::operand && operands++ == 0) {
-            file = item.index;
+    for (int i = 0; i < reading.item_count && operands < 2; ++i) {
+        if (reading.items[i].kind == librrd_item_kind::operand && operands++ == 0) {
+            file = reading.items[i].text;
         }
-        return operands < 2;
-    });
-    if (read && operands >= 2) {
-        header_at_fault(found, argv[file]);
+    }
+    if (reading.accepted && operands >= 2) {
+        header_at_fault(found, file);
     }
 }
 
-struct script_files {
-    char **argv;
-    archive_finding *found;
-    // The files whose headers were read and found clean: a script's DEFs mostly read one
-    // file, whose header is read once.
-    std::vector<std::string> clean;
-};
-
-bool script_element_clean(void *context, int index)
+// Each file the script's DEFs may open; a script's DEFs mostly read one file, whose header
+// is read once.
+void script_analyse(const call_reading &reading, archive_finding *found)
 {
-    auto *files = static_cast<script_files *>(context);
-    def_reading reading;
-    def_model_read(files->argv[index], true, &reading);
-    for (int i = 0; i < reading.file_count; ++i) {
-        bool seen = false;
-        for (const std::string &clean : files->clean) {
-            seen = seen || clean == reading.files[i];
-        }
-        if (seen) {
-            continue;
-        }
-        files->clean.emplace_back(reading.files[i]);
-        if (rrd_header_check(reading.files[i], &files->found->header)) {
-            memcpy(files->found->file_copy, reading.files[i], sizeof files->found->file_copy);
-            files->found->kind = archive_finding_kind::header;
-            files->found->file = files->found->file_copy;
-            return false;
+    std::vector<const char *> clean;
+    for (int d = 0; d < reading.def_count; ++d) {
+        const call_def &def = reading.defs[d];
+        for (int f = 0; f < def.file_count; ++f) {
+            bool seen = false;
+            for (const char *file : clean) {
+                seen = seen || strcmp(file, def.files[f]) == 0;
+            }
+            if (seen) {
+                continue;
+            }
+            clean.push_back(def.files[f]);
+            if (header_at_fault(found, def.files[f])) {
+                return;
+            }
         }
     }
-    return true;
 }
 
 // ---- create: the archives rrd_create_r2 makes, and what its copy from --source does.
@@ -247,7 +242,7 @@ bool source_archive(void *context, const rrd_header &head, unsigned long index,
     return true;
 }
 
-void create_analyse(int argc, char **argv, archive_finding *found)
+void create_analyse(const call_reading &call, archive_finding *found)
 {
     unsigned long pdp_step = 0;
     bool steps_read = true;
@@ -255,19 +250,21 @@ void create_analyse(int argc, char **argv, archive_finding *found)
     int templates = 0;
     std::vector<const char *> sources;
     std::vector<int> operands;
-    const bool parsed = librrd_walk_each(librrd_command::create, argc, argv, [&](const librrd_item &item) {
+    char *const *argv = call.argv;
+    for (int i = 0; i < call.item_count; ++i) {
+        const librrd_item &item = call.items[i];
         if (item.kind == librrd_item_kind::operand) {
             operands.push_back(item.index);
-        } else if (librrd_item_is(item, "step")) {
+        } else if (has_role(item, librrd_option_role::step)) {
             steps_read = steps_read && scaled_duration(item.value, 1, &pdp_step);
-        } else if (librrd_item_is(item, "template")) {
+        } else if (has_role(item, librrd_option_role::template_file)) {
             template_file = item.value;
             ++templates;
-        } else if (librrd_item_is(item, "source")) {
+        } else if (has_role(item, librrd_option_role::source_file)) {
             sources.push_back(item.value);
         }
-        return true;
-    });
+    }
+    const bool parsed = call.accepted;
     // Each of these ends the call with librrd's own message before anything is made.
     if (!parsed || !steps_read || templates > 1 || operands.empty()) {
         return;
@@ -478,18 +475,20 @@ bool fill_divides(const tuned_archive &target, unsigned long index, bool added,
     return false;
 }
 
-void tune_analyse(int argc, char **argv, archive_finding *found)
+void tune_analyse(const call_reading &call, archive_finding *found)
 {
     int new_step = -1;
     std::vector<int> operands;
-    const bool parsed = librrd_walk_each(librrd_command::tune, argc, argv, [&](const librrd_item &item) {
+    char *const *argv = call.argv;
+    for (int i = 0; i < call.item_count; ++i) {
+        const librrd_item &item = call.items[i];
         if (item.kind == librrd_item_kind::operand) {
             operands.push_back(item.index);
-        } else if (librrd_item_is(item, "step")) {
+        } else if (has_role(item, librrd_option_role::step)) {
             new_step = c_atoi(item.value);
         }
-        return true;
-    });
+    }
+    const bool parsed = call.accepted;
     if (!parsed || operands.size() < 2) {
         return; // no file, or nothing rrd_modify would write
     }
@@ -609,14 +608,12 @@ void tune_analyse(int argc, char **argv, archive_finding *found)
 
 } // namespace
 
-void archive_analyse(librrd_command command, int argc, char **argv, archive_finding *found)
+void archive_analyse(const call_reading &reading, archive_finding *found)
 {
-    switch (command) {
-    case librrd_command::fetch: fetch_analyse(argc, argv, found); return;
-    case librrd_command::create: create_analyse(argc, argv, found); return;
-    case librrd_command::tune: tune_analyse(argc, argv, found); return;
-    default: break;
+    switch (reading.command) {
+    case librrd_command::fetch: fetch_analyse(reading, found); return;
+    case librrd_command::create: create_analyse(reading, found); return;
+    case librrd_command::tune: tune_analyse(reading, found); return;
+    default: script_analyse(reading, found); return;
     }
-    script_files files{argv, found, {}};
-    def_model_script(argv[0], argc, argv, script_element_clean, &files);
 }

@@ -14,8 +14,7 @@
 
 #include <cstdint>
 
-#include "librrd/def_model.h"
-#include "librrd/librrd_options.h"
+#include "librrd/call_reading.h"
 #include "librrd/rrd_header.h"
 
 // ---- The archives a new or tuned file would get, taken one by one in the file's order.
@@ -98,11 +97,9 @@ struct archive_finding {
     archive_shape shape{};
     unsigned long ds_cnt = 0;
     bool made = false;
-    // A script's file at fault, copied out of the model's reading: file points here.
-    char file_copy[def_file_max + 1] = {};
 };
 
-// Reads the headers of the files command would read over argv (argc elements, argv[0] the
-// command word), each with one open, and says in found what librrd would fault on; a file
-// that cannot be read as a database is left to librrd (found->kind stays none).
-void archive_analyse(librrd_command command, int argc, char **argv, archive_finding *found);
+// Reads the headers of the files the call read would read, each with one open, and says in
+// found what librrd would fault on; a file that cannot be read as a database is left to
+// librrd (found->kind stays none).
+void archive_analyse(const call_reading &reading, archive_finding *found);

@@ -3,63 +3,27 @@
 
 #include <cstring>
 
-#include "librrd/def_model.h"
-
 namespace {
 
-struct search {
-    librrd_command command;
-    int times[sizeof format_slots / sizeof format_slots[0]];
-    int script_first;
-    bool refused = false; // tune: the first option librrd refuses has been seen
-    format_slot_hit *hit;
-};
+constexpr size_t slot_count = sizeof format_slots / sizeof format_slots[0];
 
-bool is_def(const char *element)
-{
-    def_reading reading;
-    def_model_read(element, true, &reading);
-    return reading.is_def;
-}
-
-bool slot_holds(const format_slot &slot, const search &s, const librrd_item &item)
+// Whether item holds slot's text: def_at is the reading's script element at item's index.
+bool slot_holds(const format_slot &slot, const librrd_item &item, bool refused_before, const call_def *def)
 {
     switch (slot.place) {
     case format_slot_place::operand:
         return item.kind == librrd_item_kind::operand && item.position == slot.position;
     case format_slot_place::operands:
         return item.kind == librrd_item_kind::operand && item.position >= slot.position;
-    case format_slot_place::option: return librrd_item_is(item, slot.option);
+    case format_slot_place::option:
+        return item.kind == librrd_item_kind::option && item.option != nullptr &&
+               strcmp(item.option->name, slot.option) == 0;
     case format_slot_place::refusal:
         return item.kind == librrd_item_kind::refusal && item.refusal == librrd_refusal::unknown_option &&
-               !s.refused;
-    case format_slot_place::def:
-        return item.kind == librrd_item_kind::operand && s.script_first >= 0 &&
-               item.position >= s.script_first && is_def(item.text);
+               !refused_before;
+    case format_slot_place::def: return def != nullptr && def->is_def;
     }
     return false;
-}
-
-bool visit(void *context, const librrd_item &item)
-{
-    auto *s = static_cast<search *>(context);
-    for (size_t i = 0; i < sizeof format_slots / sizeof format_slots[0]; ++i) {
-        const format_slot &slot = format_slots[i];
-        if (slot.command != s->command || s->times[i] == 0) {
-            continue;
-        }
-        const bool option = slot.place == format_slot_place::option;
-        const char *text = option ? item.value : item.text;
-        // The text first: it is cheaper to read than whether an element is a DEF.
-        if (text != nullptr && format_slot_reads_directive(text, s->times[i]) && slot_holds(slot, *s, item)) {
-            *s->hit = {&slot, option ? item.value_index : item.index, text};
-            return false;
-        }
-    }
-    if (item.kind == librrd_item_kind::refusal) {
-        s->refused = true;
-    }
-    return true;
 }
 
 } // namespace
@@ -83,29 +47,46 @@ bool format_slot_reads_directive(const char *text, int times)
     return false;
 }
 
-bool format_slots_find(librrd_command command, librrd_release release, int argc, char *const *argv,
-                       format_slot_hit *hit)
+bool format_slots_find(const call_reading &reading, format_slot_hit *hit)
 {
-    // Every slot's text is an element or the end of one: without a "%" in any, none is hit,
-    // and the vector is not walked.
-    bool percent = false;
-    for (int i = 1; i < argc && !percent; ++i) {
-        percent = strchr(argv[i], '%') != nullptr;
-    }
-    if (!percent) {
+    // Every slot's text is an element or the end of one: without a "%" in any, none is hit.
+    if (!reading.percent) {
         return false;
     }
-    search s{command, {}, librrd_script_first_operand(command), false, hit};
+    int times[slot_count];
     bool any = false;
-    for (size_t i = 0; i < sizeof format_slots / sizeof format_slots[0]; ++i) {
-        s.times[i] =
-            format_slots[i].command == command ? format_slots[i].times[static_cast<int>(release)] : 0;
-        any = any || s.times[i] != 0;
+    for (size_t i = 0; i < slot_count; ++i) {
+        times[i] = format_slots[i].command == reading.command
+                       ? format_slots[i].times[static_cast<int>(reading.release)]
+                       : 0;
+        any = any || times[i] != 0;
     }
     if (!any) {
         return false;
     }
-    *hit = {nullptr, -1, nullptr};
-    librrd_walk(command, release, argc, argv, visit, &s);
-    return hit->slot != nullptr;
+    bool refused = false; // tune: the first option librrd refuses has been seen
+    int def = 0;          // the script elements come in the operands' order
+    for (int n = 0; n < reading.item_count; ++n) {
+        const librrd_item &item = reading.items[n];
+        const call_def *element = nullptr;
+        if (item.kind == librrd_item_kind::operand && def < reading.def_count &&
+            reading.defs[def].index == item.index) {
+            element = &reading.defs[def++];
+        }
+        for (size_t i = 0; i < slot_count; ++i) {
+            if (times[i] == 0) {
+                continue;
+            }
+            const format_slot &slot = format_slots[i];
+            const bool option = slot.place == format_slot_place::option;
+            const char *text = option ? item.value : item.text;
+            if (text != nullptr && format_slot_reads_directive(text, times[i]) &&
+                slot_holds(slot, item, refused, element)) {
+                *hit = {&slot, option ? item.value_index : item.index, text, times[i]};
+                return true;
+            }
+        }
+        refused = refused || item.kind == librrd_item_kind::refusal;
+    }
+    return false;
 }

@@ -52,7 +52,7 @@ zend_string *rrd_header_refusal(const char *path)
 namespace {
 
 // The message for what the analysis found, once it has returned.
-zend_string *finding_message(const archive_finding &found, char **argv)
+zend_string *finding_message(const archive_finding &found, char *const *argv)
 {
     const archive_tally &tally = found.tally;
     auto element_of = [&](int index) { return index >= 0 ? argv[index] : nullptr; };
@@ -116,9 +116,9 @@ zend_string *finding_message(const archive_finding &found, char **argv)
 
 } // namespace
 
-zend_string *archive_refusal(const char *command, int argc, char **argv)
+zend_string *archive_refusal(const call_reading &reading)
 {
     archive_finding found;
-    archive_analyse(librrd_command_named(command), argc, argv, &found);
-    return finding_message(found, argv);
+    archive_analyse(reading, &found);
+    return finding_message(found, reading.argv);
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "module/graphing.h"
 
-#include "librrd/def_model.h"
 #include "librrd/librrd_version.h"
 
 #include <dlfcn.h>
@@ -86,11 +85,10 @@ void graphing_startup()
     graphs_take_turns = librrd_graphs_take_turns(rrd_strversion());
 }
 
-bool librrd_graph(int argc, char **argv, const char *path, librrd_list &texts, int *width, int *height)
+bool librrd_graph(int argc, char **argv, const char *path, bool data_image, librrd_list &texts, int *width,
+                  int *height)
 {
     fonts_ready();
-    // librrd reorders the vector as it reads it.
-    const bool data_image = def_model_data_image(argc, argv);
     double ymin = 0;
     double ymax = 0;
     char **list = nullptr;

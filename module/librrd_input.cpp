@@ -5,7 +5,6 @@
 // text librrd formats a second time (librrd/format_slots.h says where).
 #include "module/librrd_input.h"
 
-#include "librrd/def_model.h"
 #include "librrd/format_slots.h"
 #include "librrd/stack_room.h"
 #include "module/shown_element.h"
@@ -56,32 +55,11 @@ bool stack_room_here(size_t *bytes)
     return true;
 }
 
-struct crashing_def {
-    char **argv;
-    int index;    // of the first DEF that crashes librrd, or -1
-    bool earlier; // a script element came before the one being read
-};
-
-bool find_crashing_def(void *context, int index)
-{
-    auto *found = static_cast<crashing_def *>(context);
-    def_reading reading;
-    def_model_read(found->argv[index], found->earlier, &reading);
-    found->earlier = true;
-    if (reading.crash != def_crash::none) {
-        found->index = index;
-        return false;
-    }
-    return true;
-}
-
 zend_string *format_refusal(const format_slot_hit &hit)
 {
     const shown_element shown = element_shown(hit.text);
     // Twice over, "%%" comes out as a lone "%" the second time.
-    const char *twice = hit.slot->times[static_cast<int>(librrd_release_loaded())] > 1
-                            ? " (librrd formats it twice over: even \"%%\" is read as one)"
-                            : "";
+    const char *twice = hit.times > 1 ? " (librrd formats it twice over: even \"%%\" is read as one)" : "";
     if (hit.slot->names_file) {
         return zend_strpprintf(
             0, "File(%.*s%s) is refused: librrd would read the \"%%\" in its name as a format directive%s",
@@ -95,40 +73,34 @@ zend_string *format_refusal(const format_slot_hit &hit)
 
 } // namespace
 
-zend_string *librrd_input_refusal(const char *command, int argc, char **argv)
+zend_string *librrd_input_refusal(const call_reading &reading)
 {
     size_t remaining = 0;
     if (stack_room_here(&remaining)) {
         const size_t limit = stack_room_limit(remaining);
-        if (static_cast<size_t>(argc) > limit) {
+        if (static_cast<size_t>(reading.argc) > limit) {
             return zend_strpprintf(0,
                                    "%d arguments are more than librrd's option parser can take on the stack "
                                    "this thread has left (at most %zu here): split them into several calls",
-                                   argc - 1, limit > 0 ? limit - 1 : 0);
+                                   reading.argc - 1, limit > 0 ? limit - 1 : 0);
         }
     }
     format_slot_hit hit;
-    if (format_slots_find(librrd_command_named(command), librrd_release_loaded(), argc, argv, &hit)) {
+    if (format_slots_find(reading, &hit)) {
         return format_refusal(hit);
     }
-    crashing_def found{argv, -1, false};
-    def_model_script(command, argc, argv, find_crashing_def, &found);
-    if (found.index < 0) {
-        return nullptr;
+    for (int i = 0; i < reading.def_count; ++i) {
+        if (reading.defs[i].crash == def_crash::none) {
+            continue;
+        }
+        const shown_element shown = element_shown(reading.argv[reading.defs[i].index]);
+        return zend_strpprintf(
+            0,
+            "librrd crashes on the DEF \"%.*s%s\" (its second reading of an element whose first "
+            "fails needs a field after DEF that is neither missing nor a word librrd reserves: "
+            "STACK, strftime, dashes, valstrftime, valstrfduration, skipscale, label=, colour=, "
+            "colour2=)",
+            shown.length, shown.text, shown.more);
     }
-    const shown_element shown = element_shown(argv[found.index]);
-    return zend_strpprintf(
-        0,
-        "librrd crashes on the DEF \"%.*s%s\" (its second reading of an element whose first "
-        "fails needs a field after DEF that is neither missing nor a word librrd reserves: "
-        "STACK, strftime, dashes, valstrftime, valstrfduration, skipscale, label=, colour=, "
-        "colour2=)",
-        shown.length, shown.text, shown.more);
-}
-
-zend_string *librrd_file_refusal(const char *command, const char *file)
-{
-    // "--": librrd opens the name as it is, even one that begins with "-".
-    char *argv[] = {const_cast<char *>(command), const_cast<char *>("--"), const_cast<char *>(file), nullptr};
-    return librrd_input_refusal(command, 3, argv);
+    return nullptr;
 }

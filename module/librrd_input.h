@@ -3,12 +3,8 @@
 #pragma once
 
 #include "module/engine.h"
+#include "librrd/call_reading.h"
 
-// Null when librrd may be handed this vector (command word first, as librrd receives
-// it); otherwise a request-allocated message that says why it is refused. Calls nothing
-// that can run script code.
-zend_string *librrd_input_refusal(const char *command, int argc, char **argv);
-
-// The same for a call that hands librrd one file without a vector (rrd_first_r and the
-// like): file read as the operand of command's vector.
-zend_string *librrd_file_refusal(const char *command, const char *file);
+// Null when librrd may be handed the vector read; otherwise a request-allocated message
+// that says why it is refused. Calls nothing that can run script code.
+zend_string *librrd_input_refusal(const call_reading &reading);
