@@ -25,8 +25,8 @@ PHP_FUNCTION(rrd_info)
     char *command = estrndup("info", sizeof("info") - 1);
     zend_string *name = librrd_operand(file, file_length);
     char *argv[] = {command, ZSTR_VAL(name), nullptr};
-    zend_string *refusal = nullptr;
-    {
+    zend_string *refusal = librrd_stack_refusal(2);
+    if (refusal == nullptr) {
         const call_record record("info", 2, argv);
         refusal = librrd_input_refusal(record.reading);
     }

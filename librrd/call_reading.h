@@ -26,6 +26,14 @@ struct call_def {
     const char *files[3]; // each file librrd may open for it, once
 };
 
+// What restore reads of its vector: its force option (-f, --force-overwrite) and its
+// target, the database file (the second of its two operands). target is null when librrd
+// refuses the call before writing anything: refused options, or not exactly two operands.
+struct librrd_restore_arguments {
+    bool force;
+    const char *target;
+};
+
 struct call_reading {
     librrd_command command; // none: a word the walk does not know, of which nothing is read
     librrd_release release;

@@ -544,24 +544,3 @@ int librrd_script_first_operand(librrd_command command)
     const command_model *m = model_of(command);
     return m != nullptr ? m->script_first_operand : -1;
 }
-
-librrd_restore_arguments librrd_restore_operands(int argc, char *const *argv)
-{
-    librrd_restore_arguments found{false, nullptr};
-    int operands = 0;
-    const char *second = nullptr;
-    const bool accepted = librrd_walk_each(librrd_command::restore, argc, argv, [&](const librrd_item &item) {
-        if (librrd_item_is(item, "force-overwrite")) {
-            found.force = true;
-        } else if (item.kind == librrd_item_kind::operand) {
-            if (++operands == 2) {
-                second = item.text;
-            }
-        }
-        return true;
-    });
-    if (accepted && operands == 2) {
-        found.target = second;
-    }
-    return found;
-}

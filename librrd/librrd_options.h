@@ -147,12 +147,3 @@ bool librrd_item_is(const librrd_item &item, const char *name);
 // The operand position of the first script element of graph, graphv (1: the image file
 // comes first) and xport (0); -1 for the other commands.
 int librrd_script_first_operand(librrd_command command);
-
-// What restore reads of its vector: its force option (-f, --force-overwrite) and its
-// target, the database file (the second of its two operands). target is null when librrd
-// refuses the call before writing anything: refused options, or not exactly two operands.
-struct librrd_restore_arguments {
-    bool force;
-    const char *target;
-};
-librrd_restore_arguments librrd_restore_operands(int argc, char *const *argv);

@@ -41,6 +41,10 @@ bool call_allowed(caller who, const call_reading &reading)
 
 librrd_outcome librrd_call_run(caller who, const char *command, int argc, char **argv, librrd_body body)
 {
+    if (zend_string *refusal = librrd_stack_refusal(argc)) {
+        caller_refuse(who, refusal);
+        return librrd_outcome::not_called;
+    }
     const call_record record(command, argc, argv);
     if (!call_allowed(who, record.reading)) {
         return librrd_outcome::not_called;

@@ -41,7 +41,8 @@ template <typename Call> librrd_body librrd_body_of(Call &call)
                        &call};
 }
 
-// Reads the vector (argv[0] the command word, as librrd receives it) once, and runs body
+// Refuses a vector longer than librrd's option parser can take on the stack left, else
+// reads the vector (argv[0] the command word, as librrd receives it) once, and runs body
 // over it once the checks over that reading allow it: input on which librrd would crash,
 // the files its options name against open_basedir, then the headers of the files librrd
 // may open (only those: after open_basedir). A refusal is reported as who reports one

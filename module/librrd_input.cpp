@@ -73,18 +73,23 @@ zend_string *format_refusal(const format_slot_hit &hit)
 
 } // namespace
 
-zend_string *librrd_input_refusal(const call_reading &reading)
+zend_string *librrd_stack_refusal(int argc)
 {
     size_t remaining = 0;
     if (stack_room_here(&remaining)) {
         const size_t limit = stack_room_limit(remaining);
-        if (static_cast<size_t>(reading.argc) > limit) {
+        if (static_cast<size_t>(argc) > limit) {
             return zend_strpprintf(0,
                                    "%d arguments are more than librrd's option parser can take on the stack "
                                    "this thread has left (at most %zu here): split them into several calls",
-                                   reading.argc - 1, limit > 0 ? limit - 1 : 0);
+                                   argc - 1, limit > 0 ? limit - 1 : 0);
         }
     }
+    return nullptr;
+}
+
+zend_string *librrd_input_refusal(const call_reading &reading)
+{
     format_slot_hit hit;
     if (format_slots_find(reading, &hit)) {
         return format_refusal(hit);
