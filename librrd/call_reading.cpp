@@ -30,36 +30,41 @@ constexpr const char *data_formats[] = {"XML", "XMLENUM", "CSV", "TSV", "SSV", "
 
 } // namespace
 
-void call_reading_read(const char *word, librrd_release release, int argc, char *const *argv,
-                       call_reading_memory memory, call_reading *out)
+call_reading_space call_reading_measure(int argc, char *const *argv)
 {
     // The most items the walk can give: one per element, but a cluster of short options
     // ("-Od") one per letter. A script element's files are parts of it, cut as librrd cuts
     // them: three at most.
-    size_t items = 0;
-    size_t file_bytes = 0;
-    bool percent = false;
+    call_reading_space space{0, argc > 0 ? static_cast<size_t>(argc) : 0, 0, false};
     for (int i = 1; i < argc; ++i) {
         const char *element = argv[i];
         const size_t length = strlen(element);
         const bool cluster = element[0] == '-' && element[1] != '-' && element[1] != '\0';
-        items += cluster ? length - 1 : 1;
-        file_bytes += 3 * ((length < def_file_max ? length : def_file_max) + 1);
-        percent = percent || memchr(element, '%', length) != nullptr;
+        space.items += cluster ? length - 1 : 1;
+        space.file_bytes += 3 * ((length < def_file_max ? length : def_file_max) + 1);
+        space.percent = space.percent || memchr(element, '%', length) != nullptr;
     }
+    return space;
+}
+
+size_t call_reading_space::bytes() const
+{
+    return aligned(items * sizeof(librrd_item)) + aligned(defs * sizeof(call_def)) + file_bytes;
+}
+
+void call_reading_read(const char *word, librrd_release release, int argc, char *const *argv,
+                       const call_reading_space &space, void *memory, call_reading *out)
+{
     const librrd_command command = librrd_command_named(word);
     const int script_first = librrd_script_first_operand(command);
-    *out = call_reading{command, release, argc, argv,    true,  nullptr,
-                        0,       nullptr, 0,    percent, false, {false, nullptr}};
+    *out = call_reading{command, release, argc, argv,          true,  nullptr,
+                        0,       nullptr, 0,    space.percent, false, {false, nullptr}};
     if (command == librrd_command::none) {
         return; // nothing is known of its options
     }
-    const size_t defs = script_first >= 0 ? static_cast<size_t>(argc) : 0;
-    file_bytes = script_first >= 0 ? file_bytes : 0;
-    const size_t items_bytes = aligned(items * sizeof(librrd_item));
-    const size_t defs_bytes = aligned(defs * sizeof(call_def));
-    auto *block =
-        static_cast<unsigned char *>(memory.allocate(memory.context, items_bytes + defs_bytes + file_bytes));
+    auto *block = static_cast<unsigned char *>(memory);
+    const size_t items_bytes = aligned(space.items * sizeof(librrd_item));
+    const size_t defs_bytes = aligned(space.defs * sizeof(call_def));
     item_sink sink{reinterpret_cast<librrd_item *>(block), 0};
     out->accepted = librrd_walk(command, release, argc, argv, keep_item, &sink);
     out->items = sink.items;

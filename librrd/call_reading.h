@@ -4,11 +4,10 @@
 // parser once), and each script element as librrd reads a DEF (librrd/def_model), with the
 // files it may open. The checks are functions over this record; none reads the vector again.
 //
-// It makes no engine call: the record's memory is the caller's, asked for once through
-// call_reading_memory before anything is read (the module gives request memory, which the
-// engine releases also when the request ends by a bail-out; the programs under
-// tests/librrd give their own). The record holds no container: it is plain data that
-// points into the vector and into that memory.
+// It makes no engine call: the record's memory is the caller's, measured before anything
+// is read (the module gives request memory, which the engine releases also when the
+// request ends by a bail-out; the programs under tests/librrd give their own). The record
+// holds no container: it is plain data that points into the vector and into that memory.
 #pragma once
 
 #include <cstddef>
@@ -56,14 +55,21 @@ struct call_reading {
     librrd_restore_arguments restore;
 };
 
-// Where the record's memory comes from: allocate returns at least bytes bytes aligned for
-// any object, or ends the caller's request.
-struct call_reading_memory {
-    void *(*allocate)(void *context, size_t bytes);
-    void *context;
+// The memory a reading of a vector may need, whatever its command: the most items the walk
+// can give, the script elements and their files.
+struct call_reading_space {
+    size_t items;
+    size_t defs;
+    size_t file_bytes;
+    bool percent; // an element holds a "%"
+    size_t bytes() const;
 };
 
-// Reads argv (argc elements, argv[0] the command word) as librrd under release reads it for
-// that word, into out. The vector must stay as it is while out is used.
+// Measures argv (argc elements, argv[0] the command word) for a reading.
+call_reading_space call_reading_measure(int argc, char *const *argv);
+
+// Reads argv as librrd under release reads it for that word, into out, in memory of at
+// least space.bytes() bytes aligned for any object (space is call_reading_measure's of
+// argv). The vector and the memory must stay as they are while out is used.
 void call_reading_read(const char *word, librrd_release release, int argc, char *const *argv,
-                       call_reading_memory memory, call_reading *out);
+                       const call_reading_space &space, void *memory, call_reading *out);

@@ -16,8 +16,12 @@ class call_record {
   public:
     call_record(const char *command, int argc, char **argv)
     {
-        call_reading_read(command, librrd_release_loaded(), argc, argv, call_reading_memory{allocate, this},
-                          &reading);
+        const call_reading_space space = call_reading_measure(argc, argv);
+        void *memory = inline_;
+        if (space.bytes() > sizeof inline_) {
+            memory = block_ = emalloc(space.bytes());
+        }
+        call_reading_read(command, librrd_release_loaded(), argc, argv, space, memory, &reading);
     }
     ~call_record()
     {
@@ -31,16 +35,6 @@ class call_record {
     call_reading reading;
 
   private:
-    static void *allocate(void *context, size_t bytes)
-    {
-        auto *record = static_cast<call_record *>(context);
-        if (bytes <= sizeof record->inline_) {
-            return record->inline_;
-        }
-        record->block_ = emalloc(bytes);
-        return record->block_;
-    }
-
     void *block_ = nullptr;
     alignas(std::max_align_t) unsigned char inline_[2048];
 };

@@ -610,15 +610,11 @@ std::vector<std::string> restore_operands(std::mt19937 &random, int serial)
 // What the module's restore reads of the vector (librrd/call_reading.h).
 librrd_restore_arguments restore_read(std::vector<char *> &argv)
 {
-    std::vector<std::max_align_t> memory;
-    const auto allocate = [](void *context, size_t bytes) -> void * {
-        auto *block = static_cast<std::vector<std::max_align_t> *>(context);
-        block->resize(bytes / sizeof(std::max_align_t) + 1);
-        return block->data();
-    };
+    const call_reading_space space = call_reading_measure(static_cast<int>(argv.size()) - 1, argv.data());
+    std::vector<std::max_align_t> memory(space.bytes() / sizeof(std::max_align_t) + 1);
     call_reading reading;
-    call_reading_read(argv[0], librrd_release_loaded(), static_cast<int>(argv.size()) - 1, argv.data(),
-                      call_reading_memory{allocate, &memory}, &reading);
+    call_reading_read(argv[0], librrd_release_loaded(), static_cast<int>(argv.size()) - 1, argv.data(), space,
+                      memory.data(), &reading);
     return reading.restore;
 }
 
