@@ -132,18 +132,19 @@ if test "$PHP_RRD" != "no"; then
     module/librrd_call.cpp \
     module/librrd_error.cpp \
     module/librrd_lifetime.cpp \
-    module/librrd_version.cpp \
+    librrd/librrd_version.cpp \
     module/graphing.cpp \
     module/named_files.cpp \
     module/librrd_input.cpp \
-    module/rrd_header.cpp \
-    module/rrd_header_message.cpp \
+    librrd/rrd_header.cpp \
     module/archive_refusal.cpp \
-    module/def_model.cpp \
-    module/librrd_options.cpp \
-    module/format_slots.cpp \
-    module/stack_room.cpp \
-    module/librrd_memory.cpp \
+    librrd/archive_analysis.cpp \
+    librrd/call_reading.cpp \
+    librrd/def_model.cpp \
+    librrd/librrd_options.cpp \
+    librrd/format_slots.cpp \
+    librrd/stack_room.cpp \
+    results/result_weight.cpp \
     module/daemon.cpp \
     module/xml_isolation.cpp \
     module/paths.cpp \
@@ -179,6 +180,7 @@ if test "$PHP_RRD" != "no"; then
   dnl make test builds the recording stand-in for librrd that some tests preload.
   PHP_ADD_MAKEFILE_FRAGMENT
   PHP_ADD_BUILD_DIR($ext_builddir/module)
+  PHP_ADD_BUILD_DIR($ext_builddir/librrd)
   PHP_ADD_BUILD_DIR($ext_builddir/results)
   PHP_ADD_BUILD_DIR($ext_builddir/functions)
   PHP_ADD_BUILD_DIR($ext_builddir/classes)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // What the module's header check adds to a fetch: librrd's rrd_fetch of FILE from C, alone
-// and after the module's own reading of the file's header (module/rrd_header.cpp, as
+// and after the module's own reading of the file's header (librrd/rrd_header.cpp, as
 // arg_vector_call runs it before every fetch), the reading alone, and an open and close of
 // the file, what the reading cannot do without. CALLS calls a run, best of RUNS runs; the
 // microseconds of one call:
@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "module/rrd_header.h"
+#include "librrd/rrd_header.h"
 
 namespace {
 

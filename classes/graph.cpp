@@ -141,9 +141,10 @@ PHP_METHOD(RRDGraph, save)
     librrd_list texts;
     int width = 0;
     int height = 0;
-    auto outcome = graph_run(graph, path.c_str(), "graph", [&](int argc, char **argv) {
-        return librrd_graph(argc, argv, path.c_str(), texts, &width, &height);
-    });
+    auto outcome =
+        graph_run(graph, path.c_str(), "graph", [&](int argc, char **argv, const call_reading &reading) {
+            return librrd_graph(argc, argv, path.c_str(), reading.data_image, texts, &width, &height);
+        });
     if (!object_outcome_reported(outcome, return_value)) {
         return;
     }

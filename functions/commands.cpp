@@ -1,22 +1,21 @@
 // SPDX-License-Identifier: MIT
 // The commands that write a database and report only whether they succeeded.
 #include "functions/parameters.h"
-#include "module/librrd_options.h"
 #include "module/paths.h"
 #include "module/librrd_call.h"
 #include "module/temporary_array.h"
 #include "module/bailout_guard.h"
 #include "module/xml_isolation.h"
 #include "functions/restore_target.h"
-#include "module/rrd_header.h"
+#include "module/archive_refusal.h"
 
 namespace {
 
-using librrd_command = int (*)(int, librrd_argv);
+using librrd_entry = int (*)(int, librrd_argv);
 
 // Runs one command over a vector; true when librrd succeeded. librrd reports some failures
 // by a status other than -1 (an errno from the daemon), or by its message alone.
-bool command_run(const char *word, const char *file, zval *options, librrd_command command)
+bool command_run(const char *word, const char *file, zval *options, librrd_entry command)
 {
     return arg_vector_call(caller::function, word, file, options, [&](int argc, char **argv) {
                return command(argc, librrd_args(argv)) == 0;
@@ -24,7 +23,7 @@ bool command_run(const char *word, const char *file, zval *options, librrd_comma
 }
 
 // rrd_create and rrd_update: parse, check the path, run.
-void file_command(INTERNAL_FUNCTION_PARAMETERS, const char *word, librrd_command command)
+void file_command(INTERNAL_FUNCTION_PARAMETERS, const char *word, librrd_entry command)
 {
     char *file;
     zval *options;
@@ -32,19 +31,6 @@ void file_command(INTERNAL_FUNCTION_PARAMETERS, const char *word, librrd_command
         return;
     }
     RETURN_BOOL(command_run(word, file, options, command));
-}
-
-// What restore's option parser finds in its vector: the force option, and the database
-// file (the second of the two arguments that are not options; null unless there are two).
-struct restore_arguments {
-    bool force = false;
-    const char *target = nullptr;
-};
-
-restore_arguments restore_arguments_of(int argc, char **argv)
-{
-    const librrd_restore_arguments read = librrd_restore_operands(argc, argv);
-    return restore_arguments{read.force, read.target};
 }
 
 // The vector's slot that holds the database operand, or null.
@@ -68,9 +54,8 @@ char **target_slot(int argc, char **argv, const char *target)
 // existing name, so it makes no odds that librrd 1.7 to 1.9 keep the force option of one
 // restore for every later one in the process. "-" is librrd's standard output, and an
 // empty name one librrd cannot create.
-bool restore_run(int argc, char **argv, restore_target &target)
+bool restore_run(int argc, char **argv, const librrd_restore_arguments &arguments, restore_target &target)
 {
-    const restore_arguments arguments = restore_arguments_of(argc, argv);
     const char *name = arguments.target != nullptr ? arguments.target : "";
     char **slot = name[0] != '\0' && strcmp(name, "-") != 0 ? target_slot(argc, argv, name) : nullptr;
     if (slot != nullptr) {
@@ -161,6 +146,8 @@ PHP_FUNCTION(rrd_restore)
     }
     restore_target target;
     auto outcome = arg_vector_call(caller::function, "restore", xml_file, &arguments.value,
-                                   [&](int argc, char **argv) { return restore_run(argc, argv, target); });
+                                   [&](int argc, char **argv, const call_reading &reading) {
+                                       return restore_run(argc, argv, reading.restore, target);
+                                   });
     RETURN_BOOL(outcome == librrd_outcome::succeeded && restore_finish(target));
 }

@@ -17,9 +17,10 @@ PHP_FUNCTION(rrd_graph)
     librrd_list texts;
     int width = 0;
     int height = 0;
-    auto outcome = arg_vector_call(caller::function, "graph", file, options, [&](int argc, char **argv) {
-        return librrd_graph(argc, argv, file, texts, &width, &height);
-    });
+    auto outcome = arg_vector_call(
+        caller::function, "graph", file, options, [&](int argc, char **argv, const call_reading &reading) {
+            return librrd_graph(argc, argv, file, reading.data_image, texts, &width, &height);
+        });
     if (outcome != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }

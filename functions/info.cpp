@@ -8,6 +8,8 @@
 #include "module/librrd_error.h"
 #include "module/paths.h"
 #include "module/librrd_call.h"
+#include "module/call_record.h"
+#include "module/librrd_input.h"
 
 PHP_FUNCTION(rrd_info)
 {
@@ -23,7 +25,12 @@ PHP_FUNCTION(rrd_info)
     char *command = estrndup("info", sizeof("info") - 1);
     zend_string *name = librrd_operand(file, file_length);
     char *argv[] = {command, ZSTR_VAL(name), nullptr};
-    if (zend_string *refusal = librrd_input_refusal("info", 2, argv)) {
+    zend_string *refusal = librrd_stack_refusal(2);
+    if (refusal == nullptr) {
+        const call_record record("info", 2, argv);
+        refusal = librrd_input_refusal(record.reading);
+    }
+    if (refusal != nullptr) {
         zend_string_release(name);
         efree(command);
         caller_refuse(caller::function, refusal);

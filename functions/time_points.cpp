@@ -5,6 +5,7 @@
 #include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_memory.h"
+#include "results/result_weight.h"
 #include "module/bailout_guard.h"
 #include "module/daemon.h"
 #include "module/librrd_error.h"
@@ -62,24 +63,17 @@ void text_list_to_entry(HashTable *result, zend_string *key, const librrd_list &
 template <typename Local, typename Remote>
 librrd_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote)
 {
-    if (zend_string *refusal = librrd_file_refusal(command, file)) {
-        caller_refuse(caller::function, refusal);
-        return librrd_outcome::not_called;
-    }
-    librrd_error_clear_pending();
+    // The vector librrd would read for file: "--", as librrd opens the name as it is, even
+    // one that begins with "-". It goes through the checks of every call.
+    char *argv[] = {const_cast<char *>(command), const_cast<char *>("--"), const_cast<char *>(file), nullptr};
     const daemon_place place = daemon_configured_place();
-    daemon_turn turn(daemon_turns_taken() && place != daemon_place::none);
     // Asking the daemon needs librrd 1.8's client, as above.
     const bool ask = place == daemon_place::remote && librrd_loaded_at_least(1, 8);
-    bool succeeded = false;
     // Without a daemon there is nothing to flush (and the environment is read once).
-    bailout_guard(
-        [&] {
-            succeeded = (place == daemon_place::none || daemon_flush(file)) && (ask ? remote() : local());
-        },
-        [&] { turn.release(); });
-    turn.release();
-    return librrd_outcome_of(command, succeeded);
+    auto run = [&](int, char **) {
+        return (place == daemon_place::none || daemon_flush(file)) && (ask ? remote() : local());
+    };
+    return librrd_call_run(caller::function, command, 3, argv, librrd_body_of(run));
 }
 
 // A call that only librrd's reading of the file can answer.

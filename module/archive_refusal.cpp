@@ -1,762 +1,109 @@
 // SPDX-License-Identifier: MIT
-// The files and archives are found the way librrd 1.7.2 to 1.9.0 read their arguments
-// (rrd_fetch, rrd_create's rrd_create_r2 and parseRRA, rrd_tune and rrd_modify): what is
-// checked is what librrd opens or makes. Where an argument is one librrd refuses anyway
-// (its own message then ends the call), the reading may still refuse it: nothing is made
-// either way. It never lets through what librrd would make.
-//
-// The analysis is plain data: it makes no engine call and keeps nothing, so the messages
-// are built after it has returned.
+// The messages of the archive refusal, built once the analysis (librrd/archive_analysis.h)
+// and the header reader (librrd/rrd_header.h) have returned.
 #include "module/archive_refusal.h"
 
-#include <cctype>
-#include <climits>
-#include <cstdint>
-#include <cstdlib>
-#include <string>
-#include <vector>
+#include "librrd/archive_analysis.h"
+#include "module/shown_element.h"
 
-#include "module/def_model.h"
-#include "module/librrd_options.h"
-#include "module/rrd_header.h"
+zend_string *archive_fault_message(const char *file, bool made, unsigned long index, const char *element,
+                                   archive_fault fault, const archive_shape &shape)
+{
+    const char *wrong = "";
+    switch (fault) {
+    case archive_fault::span_past_limit:
+        wrong = "spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch "
+                "writes outside its memory";
+        break;
+    case archive_fault::no_step:
+        wrong = "has a row step of 0 seconds, by which librrd's fetch divides";
+        break;
+    case archive_fault::no_rows: wrong = "has no rows, by which librrd's fetch divides"; break;
+    case archive_fault::rows_past_int:
+        wrong = "has more than 2147483647 rows, which librrd's fetch counts in 32 bits";
+        break;
+    case archive_fault::none: break;
+    }
+    const shown_element shown = element_shown(element);
+    return zend_strpprintf(0, "\"%s\"%s archive %lu%s%.*s%s%s (step %lu s, steps per row %lu, rows %lu)%s %s",
+                           file, made ? " would get" : ":", index, element != nullptr ? " from \"" : "",
+                           shown.length, shown.text, shown.more, element != nullptr ? "\"" : "",
+                           shape.pdp_step, shape.pdp_cnt, shape.row_cnt, made ? ", which" : "", wrong);
+}
+
+zend_string *rrd_header_fault_message(const char *path, const rrd_header_fault &fault)
+{
+    if (fault.counts_wrap) {
+        return zend_strpprintf(
+            0,
+            "\"%s\": its header declares %lu data sources and %lu archives, more than any "
+            "file can hold: librrd would read it as a smaller one and write past its memory",
+            path, fault.ds_cnt, fault.rra_cnt);
+    }
+    return archive_fault_message(path, false, fault.index, nullptr, fault.fault, fault.shape);
+}
+
+zend_string *rrd_header_refusal(const char *path)
+{
+    rrd_header_fault fault;
+    return rrd_header_check(path, &fault) ? rrd_header_fault_message(path, fault) : nullptr;
+}
 
 namespace {
 
-// ---- librrd's readings of numbers.
-
-// rrd_scaled_duration: a count, or with a unit a duration in seconds divided by divisor.
-bool scaled_duration(const char *token, unsigned long divisor, unsigned long *result)
-{
-    char *end = nullptr;
-    unsigned long value = strtoul(token, &end, 10);
-    if (!isdigit(static_cast<unsigned char>(token[0])) || divisor == 0) {
-        return false;
-    }
-    // Multiplied as librrd multiplies: in unsigned long, wrapping.
-    switch (*end) {
-    case '\0': divisor = 0; break;
-    case 's': break;
-    case 'm': value *= 60; break;
-    case 'h': value *= 60 * 60; break;
-    case 'd': value *= 24 * 60 * 60; break;
-    case 'w': value *= 7 * 24 * 60 * 60; break;
-    case 'M': value *= 31 * 24 * 60 * 60; break;
-    case 'y': value *= 366 * 24 * 60 * 60; break;
-    default: return false;
-    }
-    if (value == 0 || (divisor != 0 && value % divisor != 0)) {
-        return false;
-    }
-    *result = divisor != 0 ? value / divisor : value;
-    return true;
-}
-
-// C's atoi, as glibc has it: strtol narrowed to int.
-int c_atoi(const char *text)
-{
-    return static_cast<int>(strtol(text, nullptr, 10));
-}
-
-// ---- What parseRRA makes of an "RRA:" argument, as far as the shape of the archive goes
-// and what librrd does with it before the file is written.
-
-enum class cf_family { plain, holt_winters, seasonal, devpredict, failures };
-
-struct rra_reading {
-    bool parsed;      // librrd reads it without error, as far as the shape goes
-    char cf[20];      // its consolidation function
-    bool average;     // AVERAGE
-    bool contingent;  // HWPREDICT or MHWPREDICT without a dependent index: librrd adds 4 archives
-    bool zero_period; // ... with a seasonal period that is 0 as librrd stores it (an unsigned short)
-    unsigned long pdp_cnt;
-    unsigned long row_cnt;
-};
-
-rra_reading rra_read(const char *element, unsigned long pdp_step)
-{
-    rra_reading reading{false, {}, false, false, false, 1, 0};
-    std::string copy(element + 4); // after "RRA:"
-    cf_family family = cf_family::plain;
-    int token_min = 4;
-    int token_max = 4;
-    bool dependent_index = false;
-    int period = -1;
-    char *state = nullptr;
-    int index = 0;
-    for (char *token = strtok_r(copy.data(), ":", &state); token != nullptr;
-         token = strtok_r(nullptr, ":", &state), ++index) {
-        if (index >= token_max) {
-            return reading;
-        }
-        if (index == 0) {
-            char name[20];
-            if (sscanf(token, "%19[A-Z]", name) != 1) {
-                return reading;
-            }
-            static const struct {
-                const char *name;
-                cf_family family;
-                int min;
-                int max;
-            } names[] = {{"AVERAGE", cf_family::plain, 4, 4},
-                         {"MIN", cf_family::plain, 4, 4},
-                         {"MAX", cf_family::plain, 4, 4},
-                         {"LAST", cf_family::plain, 4, 4},
-                         {"HWPREDICT", cf_family::holt_winters, 5, 6},
-                         {"MHWPREDICT", cf_family::holt_winters, 5, 6},
-                         {"SEASONAL", cf_family::seasonal, 4, 6},
-                         {"DEVSEASONAL", cf_family::seasonal, 3, 6},
-                         {"DEVPREDICT", cf_family::devpredict, 3, 3},
-                         {"FAILURES", cf_family::failures, 5, 6}};
-            bool known = false;
-            for (const auto &n : names) {
-                if (strcmp(n.name, name) == 0) {
-                    family = n.family;
-                    token_min = n.min;
-                    token_max = n.max;
-                    known = true;
-                }
-            }
-            if (!known) {
-                return reading;
-            }
-            memcpy(reading.cf, name, sizeof name);
-            reading.average = strcmp(name, "AVERAGE") == 0;
-            continue;
-        }
-        if (family == cf_family::plain) {
-            // 1: the xff (its test is librrd's), 2: steps per row, 3: rows
-            if (index == 2 && !scaled_duration(token, pdp_step, &reading.pdp_cnt)) {
-                return reading;
-            }
-            if (index == 3 && !scaled_duration(token, pdp_step * reading.pdp_cnt, &reading.row_cnt)) {
-                return reading;
-            }
-            continue;
-        }
-        if (index == 1 && !scaled_duration(token, pdp_step, &reading.row_cnt)) {
-            return reading;
-        }
-        if (family == cf_family::holt_winters && index == 4) {
-            period = static_cast<unsigned short>(c_atoi(token));
-        }
-        if (index == 5) {
-            // The index less one, in int as librrd computes it, is stored; INT_MAX means none.
-            const int given = c_atoi(token);
-            dependent_index = static_cast<int>(static_cast<unsigned>(given) - 1u) != INT_MAX;
-        }
-    }
-    if (index < token_min) {
-        return reading;
-    }
-    reading.parsed = true;
-    reading.contingent = family == cf_family::holt_winters && !dependent_index;
-    reading.zero_period = reading.contingent && period == 0;
-    return reading;
-}
-
-// ---- The archives a new or tuned file would get, taken one by one in the file's order.
-
-struct archive_tally {
-    unsigned long pdp_step = 0;
-    unsigned long count = 0;
-    unsigned long largest_pdp_cnt = 0;
-    bool average_1 = false;           // an AVERAGE archive of 1 step per row
-    unsigned long average_1_rows = 0; // the most rows of one
-    // The first archive librrd's fetch cannot read, and the argument it comes from (-1: none).
-    bool faulted = false;
-    unsigned long fault_index = 0;
-    int fault_element = -1;
-    archive_fault fault = archive_fault::none;
-    archive_shape fault_shape{};
-    // The first archive whose row step is a multiple of 2^32 seconds.
-    bool wide = false;
-    unsigned long wide_index = 0;
-    int wide_element = -1;
-    archive_shape wide_shape{};
-
-    void add(unsigned long pdp_cnt, unsigned long row_cnt, bool average, int element)
-    {
-        const archive_shape shape{pdp_step, pdp_cnt, row_cnt};
-        const archive_fault found = archive_fault_of(shape);
-        if (found != archive_fault::none && !faulted) {
-            faulted = true;
-            fault_index = count;
-            fault_element = element;
-            fault = found;
-            fault_shape = shape;
-        }
-        if (!wide && row_step_wide(shape)) {
-            wide = true;
-            wide_index = count;
-            wide_element = element;
-            wide_shape = shape;
-        }
-        if (pdp_cnt > largest_pdp_cnt) {
-            largest_pdp_cnt = pdp_cnt;
-        }
-        if (average && pdp_cnt == 1 && (!average_1 || row_cnt > average_1_rows)) {
-            average_1 = true;
-            average_1_rows = row_cnt;
-        }
-        ++count;
-    }
-
-    // librrd's copy from a --source takes row steps as an int, which is 0 for these, and
-    // divides by it (as it picks the rows of the archives of the new file and of the
-    // sources).
-    static bool row_step_wide(const archive_shape &shape)
-    {
-        return static_cast<uint32_t>(shape.pdp_step * shape.pdp_cnt) == 0;
-    }
-};
-
-// ---- What the analysis finds: plain data, turned into a message afterwards.
-
-enum class finding_kind {
-    none,
-    header,       // a file's header (file, header)
-    archive,      // an archive the file would get (file, tally's fault)
-    zero_period,  // an HWPREDICT argument librrd divides by its period on (element)
-    source_wide,  // an archive of a --source file (file = the source, index, shape)
-    target_wide,  // with --source, an archive of the new file (tally's wide)
-    prefill_read, // with --source, librrd's temporary archive reads past a block
-    tune_wide,    // an archive of the file (or one it would get: made) a tune fills from
-};
-
-struct finding {
-    finding_kind kind = finding_kind::none;
-    const char *file = nullptr;
-    const char *target = nullptr;
-    rrd_header_fault header{};
-    archive_tally tally;
-    int element = -1;
-    unsigned long index = 0;
-    archive_shape shape{};
-    unsigned long ds_cnt = 0;
-    bool made = false;
-};
-
-// ---- fetch, graph, graphv, xport: the files librrd fetches from.
-
-bool header_at_fault(finding *found, const char *file)
-{
-    if (!rrd_header_check(file, &found->header)) {
-        return false;
-    }
-    found->kind = finding_kind::header;
-    found->file = file;
-    return true;
-}
-
-void fetch_analyse(int argc, char **argv, finding *found)
-{
-    // librrd reads the file and a consolidation function, or fails with its usage text.
-    int file = -1;
-    int operands = 0;
-    const bool read = librrd_walk_each(librrd_command::fetch, argc, argv, [&](const librrd_item &item) {
-        if (item.kind == librrd_item_kind::operand && operands++ == 0) {
-            file = item.index;
-        }
-        return operands < 2;
-    });
-    if (read && operands >= 2) {
-        header_at_fault(found, argv[file]);
-    }
-}
-
-struct script_files {
-    char **argv;
-    finding *found;
-    // The file at fault, copied out of the model's reading for the message.
-    char file[def_file_max + 1];
-    // The files whose headers were read and found clean: a script's DEFs mostly read one
-    // file, whose header is read once.
-    std::vector<std::string> clean;
-};
-
-bool script_element_clean(void *context, int index)
-{
-    auto *files = static_cast<script_files *>(context);
-    def_reading reading;
-    def_model_read(files->argv[index], true, &reading);
-    for (int i = 0; i < reading.file_count; ++i) {
-        bool seen = false;
-        for (const std::string &clean : files->clean) {
-            seen = seen || clean == reading.files[i];
-        }
-        if (seen) {
-            continue;
-        }
-        files->clean.emplace_back(reading.files[i]);
-        if (rrd_header_check(reading.files[i], &files->found->header)) {
-            memcpy(files->file, reading.files[i], sizeof files->file);
-            files->found->kind = finding_kind::header;
-            files->found->file = files->file;
-            return false;
-        }
-    }
-    return true;
-}
-
-// ---- create: the archives rrd_create_r2 makes, and what its copy from --source does.
-
-struct template_context {
-    archive_tally *tally;
-    unsigned long step; // given by --step, or 0
-};
-
-// The template's archives keep their steps per row and rows under the new file's step:
-// the one given, else the template's, else librrd's default.
-unsigned long new_step(unsigned long given, unsigned long template_step)
-{
-    return given != 0 ? given : template_step != 0 ? template_step : 300;
-}
-
-bool template_archive(void *context, const rrd_header &head, unsigned long, const rrd_header_archive &archive)
-{
-    auto *t = static_cast<template_context *>(context);
-    t->tally->pdp_step = new_step(t->step, head.pdp_step);
-    t->tally->add(archive.pdp_cnt, archive.row_cnt, strcmp(archive.cf_nam, "AVERAGE") == 0, -1);
-    return true;
-}
-
-struct source_context {
-    unsigned long index;
-    archive_shape shape;
-    bool wide;
-};
-
-bool source_archive(void *context, const rrd_header &head, unsigned long index,
-                    const rrd_header_archive &archive)
-{
-    auto *s = static_cast<source_context *>(context);
-    const archive_shape shape{head.pdp_step, archive.pdp_cnt, archive.row_cnt};
-    if (archive_tally::row_step_wide(shape)) {
-        s->wide = true;
-        s->index = index;
-        s->shape = shape;
-        return false;
-    }
-    return true;
-}
-
-void create_analyse(int argc, char **argv, finding *found)
-{
-    unsigned long pdp_step = 0;
-    bool steps_read = true;
-    const char *template_file = nullptr;
-    int templates = 0;
-    std::vector<const char *> sources;
-    std::vector<int> operands;
-    const bool parsed = librrd_walk_each(librrd_command::create, argc, argv, [&](const librrd_item &item) {
-        if (item.kind == librrd_item_kind::operand) {
-            operands.push_back(item.index);
-        } else if (librrd_item_is(item, "step")) {
-            steps_read = steps_read && scaled_duration(item.value, 1, &pdp_step);
-        } else if (librrd_item_is(item, "template")) {
-            template_file = item.value;
-            ++templates;
-        } else if (librrd_item_is(item, "source")) {
-            sources.push_back(item.value);
-        }
-        return true;
-    });
-    // Each of these ends the call with librrd's own message before anything is made.
-    if (!parsed || !steps_read || templates > 1 || operands.empty()) {
-        return;
-    }
-    found->target = argv[operands[0]];
-
-    archive_tally &tally = found->tally;
-    unsigned long ds_cnt = 0;
-    if (template_file != nullptr) {
-        template_context context{&tally, pdp_step};
-        rrd_header head;
-        if (!rrd_header_read(template_file, &head, template_archive, &context)) {
-            return; // "Cannot open template RRD"
-        }
-        if (head.counts_wrap) {
-            header_at_fault(found, template_file);
-            return;
-        }
-        pdp_step = new_step(pdp_step, head.pdp_step);
-        ds_cnt = head.ds_cnt;
-    }
-    pdp_step = new_step(pdp_step, 0);
-    tally.pdp_step = pdp_step;
-
-    // The data sources and archives, after the file name, in order; librrd stops at the
-    // first it cannot read.
-    for (size_t k = 1; k < operands.size(); ++k) {
-        const int index = operands[k];
-        const char *element = argv[index];
-        if (strncmp(element, "DS:", 3) == 0) {
-            ++ds_cnt;
-            continue;
-        }
-        if (strncmp(element, "RRA:", 4) != 0) {
-            return; // "can't parse argument"
-        }
-        const rra_reading reading = rra_read(element, pdp_step);
-        if (!reading.parsed) {
-            return;
-        }
-        if (reading.zero_period) {
-            // librrd divides by the period as it adds the dependent archives.
-            found->kind = finding_kind::zero_period;
-            found->element = index;
-            found->index = tally.count;
-            return;
-        }
-        tally.add(reading.pdp_cnt, reading.row_cnt, reading.average, index);
-        if (reading.contingent) {
-            tally.count += 4; // SEASONAL, DEVSEASONAL, DEVPREDICT, FAILURES: no longer, 1 step per row
-        }
-    }
-    if (tally.count == 0 || ds_cnt == 0) {
-        return;
-    }
-    if (tally.faulted) {
-        found->kind = finding_kind::archive;
-        found->file = found->target;
-        found->made = true;
-        return;
-    }
-
-    // --source: every source is opened and copied from.
-    for (const char *source : sources) {
-        if (header_at_fault(found, source)) {
-            return;
-        }
-        source_context context{0, {}, false};
-        rrd_header head;
-        if (rrd_header_read(source, &head, source_archive, &context) && context.wide) {
-            found->kind = finding_kind::source_wide;
-            found->file = source;
-            found->index = context.index;
-            found->shape = context.shape;
-            return;
-        }
-    }
-    if (sources.empty()) {
-        return;
-    }
-    if (tally.wide) {
-        found->kind = finding_kind::target_wide;
-        found->file = found->target;
-        return;
-    }
-    // librrd adds a temporary AVERAGE archive of 1 step per row when none has twice the
-    // largest steps per row in rows, and initialises it from the data source entry at the
-    // archive's index: past the block when there are no more data sources than archives.
-    const unsigned long wanted_rows = 2 * tally.largest_pdp_cnt;
-    if ((!tally.average_1 || tally.average_1_rows < wanted_rows) && tally.count >= ds_cnt) {
-        found->kind = finding_kind::prefill_read;
-        found->file = found->target;
-        found->ds_cnt = ds_cnt;
-    }
-}
-
-// ---- tune: the archives rrd_modify leaves the file with.
-
-struct tuned_archive {
-    char cf[20];
-    unsigned long pdp_cnt;
-    unsigned long row_cnt;
-    int element; // the argument that changed or added it, or -1
-    bool grown;  // rows are added to it
-};
-
-bool tune_archive(void *context, const rrd_header &, unsigned long, const rrd_header_archive &archive)
-{
-    tuned_archive kept{{}, archive.pdp_cnt, archive.row_cnt, -1, false};
-    memcpy(kept.cf, archive.cf_nam, sizeof kept.cf);
-    static_cast<std::vector<tuned_archive> *>(context)->push_back(kept);
-    return true;
-}
-
-// An RRA# or DELRRA: argument as handle_modify reads it.
-struct row_operation {
-    int index;
-    char sign; // '=', '-', '+'
-    unsigned int rows;
-    int element;
-};
-
-// handle_rra_defs: the row counts in 32 bits as librrd computes them, an archive left with
-// none dropped; mod_rras fills the rows an archive gets.
-void rows_change(std::vector<tuned_archive> &archives, const std::vector<row_operation> &operations)
-{
-    std::vector<tuned_archive> kept;
-    for (size_t j = 0; j < archives.size(); ++j) {
-        const row_operation *operation = nullptr;
-        for (const row_operation &o : operations) {
-            if (o.index == static_cast<int>(j)) {
-                operation = &o;
-                break;
-            }
-        }
-        uint32_t rows = static_cast<uint32_t>(archives[j].row_cnt);
-        tuned_archive archive = archives[j];
-        if (operation != nullptr) {
-            switch (operation->sign) {
-            case '=': rows = operation->rows; break;
-            case '-': rows -= operation->rows; break;
-            default: rows += operation->rows; break;
-            }
-            if (static_cast<int32_t>(rows) < 0) {
-                rows = 0;
-            }
-            archive.element = operation->element;
-        }
-        if (rows == 0) {
-            continue;
-        }
-        archive.grown =
-            operation != nullptr && ((operation->sign == '+' && operation->rows > 0) ||
-                                     (operation->sign == '=' && operation->rows > archives[j].row_cnt));
-        archive.row_cnt = static_cast<unsigned long>(static_cast<long>(static_cast<int32_t>(rows)));
-        kept.push_back(archive);
-    }
-    archives.swap(kept);
-}
-
-bool plain_cf(const char *cf)
-{
-    return strcmp(cf, "AVERAGE") == 0 || strcmp(cf, "MIN") == 0 || strcmp(cf, "MAX") == 0 ||
-           strcmp(cf, "LAST") == 0;
-}
-
-// Whether librrd divides by a row step of 0 (as an int) as it fills target (index in the
-// tuned file) from the file's archives: populate_row for rows it adds to an archive of
-// AVERAGE, MIN, MAX or LAST, and, for an added archive, prepare_CDPs. Both take the
-// archives of target's function or AVERAGE to fill from (prepare_CDPs one of those with
-// 1 step per row or AVERAGE), and divide by target's row step and theirs. On true, found
-// says which archive.
-bool fill_divides(const tuned_archive &target, unsigned long index, bool added,
-                  const std::vector<tuned_archive> &from, unsigned long pdp_step, const char *file,
-                  finding *found)
-{
-    const bool populates = plain_cf(target.cf);
-    bool fills = false;
-    for (size_t i = 0; i < from.size(); ++i) {
-        const tuned_archive &c = from[i];
-        if (strcmp(c.cf, target.cf) != 0 && strcmp(c.cf, "AVERAGE") != 0) {
-            continue;
-        }
-        const bool prepares = added && (c.pdp_cnt == 1 || strcmp(c.cf, "AVERAGE") == 0);
-        if (!populates && !prepares) {
-            continue;
-        }
-        fills = true;
-        const archive_shape shape{pdp_step, c.pdp_cnt, c.row_cnt};
-        if (archive_tally::row_step_wide(shape)) {
-            found->kind = finding_kind::tune_wide;
-            found->file = file;
-            found->index = i;
-            found->shape = shape;
-            return true;
-        }
-    }
-    const archive_shape shape{pdp_step, target.pdp_cnt, target.row_cnt};
-    if (fills && archive_tally::row_step_wide(shape)) {
-        found->kind = finding_kind::tune_wide;
-        found->file = file;
-        found->made = true;
-        found->index = index;
-        found->element = target.element;
-        found->shape = shape;
-        return true;
-    }
-    return false;
-}
-
-void tune_analyse(int argc, char **argv, finding *found)
-{
-    int new_step = -1;
-    std::vector<int> operands;
-    const bool parsed = librrd_walk_each(librrd_command::tune, argc, argv, [&](const librrd_item &item) {
-        if (item.kind == librrd_item_kind::operand) {
-            operands.push_back(item.index);
-        } else if (librrd_item_is(item, "step")) {
-            new_step = c_atoi(item.value);
-        }
-        return true;
-    });
-    if (!parsed || operands.size() < 2) {
-        return; // no file, or nothing rrd_modify would write
-    }
-    std::vector<row_operation> row_operations;
-    std::vector<int> additions;
-    for (size_t k = 1; k < operands.size(); ++k) {
-        const char *element = argv[operands[k]];
-        const size_t length = strlen(element);
-        if ((strncmp(element, "DEL:", 4) == 0 && length > 4) ||
-            (strncmp(element, "DS:", 3) == 0 && length > 3)) {
-            continue;
-        }
-        if (strncmp(element, "RRA#", 4) == 0 && length > 4) {
-            unsigned int index = 0;
-            unsigned int rows = 0;
-            char sign = 0;
-            if (sscanf(element + 4, "%u:%c%u", &index, &sign, &rows) != 3 ||
-                (sign != '=' && sign != '-' && sign != '+')) {
-                return;
-            }
-            row_operations.push_back(row_operation{static_cast<int>(index), sign, rows, operands[k]});
-        } else if (strncmp(element, "RRA:", 4) == 0 && length > 4) {
-            additions.push_back(operands[k]);
-        } else if (strncmp(element, "DELRRA:", 7) == 0 && length > 7) {
-            const int index = c_atoi(element + 7);
-            if (index < 0) {
-                return;
-            }
-            row_operations.push_back(row_operation{index, '=', 0, operands[k]});
-        } else {
-            return; // "unparsable argument": nothing is written
-        }
-    }
-
-    const char *file = argv[operands[0]];
-    rrd_header head;
-    std::vector<tuned_archive> archives;
-    if (!rrd_header_read(file, &head, tune_archive, &archives)) {
-        return;
-    }
-    if (head.counts_wrap) {
-        header_at_fault(found, file);
-        return;
-    }
-    unsigned long pdp_step = head.pdp_step;
-    if (new_step > 0) {
-        // A smaller step that divides the old one: each row keeps its span, in more steps.
-        const unsigned long divisor = static_cast<unsigned long>(new_step);
-        if (pdp_step % divisor != 0 || pdp_step / divisor <= 1) {
-            return;
-        }
-        // librrd copies the file once unchanged, then stretches it by the ratio taken as an
-        // int, unless that is below 2.
-        rows_change(archives, {});
-        const int stretch = static_cast<int>(pdp_step / divisor);
-        if (stretch > 1) {
-            for (tuned_archive &archive : archives) {
-                archive.pdp_cnt *= static_cast<unsigned long>(stretch);
-            }
-            pdp_step /= static_cast<unsigned long>(stretch);
-        }
-    }
-    // The rows of the archives that grow are filled first, then the archives added are read
-    // and filled.
-    const std::vector<tuned_archive> before = archives;
-    rows_change(archives, row_operations);
-    for (size_t i = 0; i < archives.size(); ++i) {
-        if (archives[i].grown && fill_divides(archives[i], i, false, before, pdp_step, file, found)) {
-            return;
-        }
-    }
-
-    archive_tally &tally = found->tally;
-    tally.pdp_step = pdp_step;
-    for (const tuned_archive &archive : archives) {
-        tally.add(archive.pdp_cnt, archive.row_cnt, strcmp(archive.cf, "AVERAGE") == 0, archive.element);
-    }
-    std::vector<tuned_archive> added;
-    for (int index : additions) {
-        const rra_reading reading = rra_read(argv[index], pdp_step);
-        if (!reading.parsed) {
-            return;
-        }
-        if (reading.zero_period) {
-            found->kind = finding_kind::zero_period;
-            found->file = file;
-            found->element = index;
-            found->index = tally.count;
-            return;
-        }
-        tally.add(reading.pdp_cnt, reading.row_cnt, reading.average, index);
-        tuned_archive archive{{}, reading.pdp_cnt, reading.row_cnt, index, false};
-        memcpy(archive.cf, reading.cf, sizeof archive.cf);
-        added.push_back(archive);
-        if (reading.contingent) {
-            tally.count += 4;
-            for (const char *cf : {"SEASONAL", "DEVSEASONAL", "DEVPREDICT", "FAILURES"}) {
-                tuned_archive dependent{{}, 1, reading.row_cnt, index, false};
-                strcpy(dependent.cf, cf);
-                added.push_back(dependent);
-            }
-        }
-    }
-    if (tally.faulted) {
-        // An archive the file has already, unless an argument changes or adds it.
-        found->kind = finding_kind::archive;
-        found->file = file;
-        found->made = tally.fault_element >= 0;
-        return;
-    }
-    for (size_t i = 0; i < added.size(); ++i) {
-        if (fill_divides(added[i], archives.size() + i, true, before, pdp_step, file, found)) {
-            return;
-        }
-    }
-}
-
 // The message for what the analysis found, once it has returned.
-zend_string *finding_message(const finding &found, char **argv)
+zend_string *finding_message(const archive_finding &found, char *const *argv)
 {
     const archive_tally &tally = found.tally;
     auto element_of = [&](int index) { return index >= 0 ? argv[index] : nullptr; };
     switch (found.kind) {
-    case finding_kind::none: return nullptr;
-    case finding_kind::header: return rrd_header_fault_message(found.file, found.header);
-    case finding_kind::archive:
+    case archive_finding_kind::none: return nullptr;
+    case archive_finding_kind::header: return rrd_header_fault_message(found.file, found.header);
+    case archive_finding_kind::archive:
         return archive_fault_message(found.file, found.made, tally.fault_index,
                                      element_of(tally.fault_element), tally.fault, tally.fault_shape);
-    case finding_kind::zero_period: {
-        const char *element = argv[found.element];
-        const int shown = static_cast<int>(strnlen(element, 200));
+    case archive_finding_kind::zero_period: {
+        const shown_element shown = element_shown(argv[found.element]);
         return zend_strpprintf(
             0,
             "\"%s\" would get archive %lu from \"%.*s%s\" with a seasonal period of 0 as "
             "librrd stores it (modulo 65536), by which librrd divides as it adds the archives "
             "that depend on it",
-            found.file != nullptr ? found.file : found.target, found.index, shown, element,
-            element[shown] != '\0' ? "..." : "");
+            found.file != nullptr ? found.file : found.target, found.index, shown.length, shown.text,
+            shown.more);
     }
-    case finding_kind::source_wide:
+    case archive_finding_kind::source_wide:
         return zend_strpprintf(
             0,
             "\"%s\", a --source of \"%s\": archive %lu (step %lu s, steps per row %lu) has a "
             "row step that is a multiple of 2^32 seconds, which librrd's copy from a source takes "
             "as 0 in 32 bits and divides by",
             found.file, found.target, found.index, found.shape.pdp_step, found.shape.pdp_cnt);
-    case finding_kind::target_wide: {
+    case archive_finding_kind::target_wide: {
         const char *element = element_of(tally.wide_element);
-        const int shown = element != nullptr ? static_cast<int>(strnlen(element, 200)) : 0;
+        const shown_element shown = element_shown(element);
         return zend_strpprintf(
             0,
             "\"%s\" would get archive %lu%s%.*s%s%s (step %lu s, steps per row %lu), "
             "a row step that is a multiple of 2^32 seconds, which librrd's copy from a --source "
             "takes as 0 in 32 bits and divides by",
-            found.file, tally.wide_index, element != nullptr ? " from \"" : "", shown,
-            element != nullptr ? element : "", element != nullptr && element[shown] != '\0' ? "..." : "",
-            element != nullptr ? "\"" : "", tally.wide_shape.pdp_step, tally.wide_shape.pdp_cnt);
+            found.file, tally.wide_index, element != nullptr ? " from \"" : "", shown.length, shown.text,
+            shown.more, element != nullptr ? "\"" : "", tally.wide_shape.pdp_step, tally.wide_shape.pdp_cnt);
     }
-    case finding_kind::tune_wide: {
+    case archive_finding_kind::tune_wide: {
         const char *element = element_of(found.element);
-        const int shown = element != nullptr ? static_cast<int>(strnlen(element, 200)) : 0;
+        const shown_element shown = element_shown(element);
         return zend_strpprintf(0,
                                "\"%s\"%s archive %lu%s%.*s%s%s (step %lu s, steps per row %lu)%s a row step "
                                "that is a multiple of "
                                "2^32 seconds, which librrd's tune takes as 0 in 32 bits and divides by as it "
                                "fills the rows it adds",
                                found.file, found.made ? " would get" : ":", found.index,
-                               element != nullptr ? " from \"" : "", shown, element != nullptr ? element : "",
-                               element != nullptr && element[shown] != '\0' ? "..." : "",
+                               element != nullptr ? " from \"" : "", shown.length, shown.text, shown.more,
                                element != nullptr ? "\"" : "", found.shape.pdp_step, found.shape.pdp_cnt,
                                found.made ? ", with" : " has");
     }
-    case finding_kind::prefill_read:
+    case archive_finding_kind::prefill_read:
         return zend_strpprintf(
             0,
             "\"%s\" with --source would get %lu archive(s) for %lu data source(s) and no AVERAGE "
@@ -769,23 +116,9 @@ zend_string *finding_message(const finding &found, char **argv)
 
 } // namespace
 
-zend_string *archive_refusal(const char *command, int argc, char **argv)
+zend_string *archive_refusal(const call_reading &reading)
 {
-    finding found;
-    if (strcmp(command, "fetch") == 0) {
-        fetch_analyse(argc, argv, &found);
-        return finding_message(found, argv);
-    }
-    if (strcmp(command, "create") == 0) {
-        create_analyse(argc, argv, &found);
-        return finding_message(found, argv);
-    }
-    if (strcmp(command, "tune") == 0) {
-        tune_analyse(argc, argv, &found);
-        return finding_message(found, argv);
-    }
-    script_files files{argv, &found, {}, {}};
-    def_model_script(command, argc, argv, script_element_clean, &files);
-    // files.file holds the name the message shows: built before files goes.
-    return finding_message(found, argv);
+    archive_finding found;
+    archive_analyse(reading, &found);
+    return finding_message(found, reading.argv);
 }

@@ -6,17 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "module/def_model.h"
 #include "module/engine.h"
-#include "module/librrd_options.h"
 
 extern "C" {
 #include <rrd_client.h>
 }
 
 namespace {
-
-pthread_mutex_t daemon_lock = PTHREAD_MUTEX_INITIALIZER;
 
 // Whether an element could name a daemon, however librrd reads it: a long option or a
 // DEF field has "daemon" in it, a short one is a cluster with the letter ("-d", "-Od",
@@ -25,25 +21,6 @@ bool names_daemon(const char *element)
 {
     return strstr(element, "aemon") != nullptr ||
            (element[0] == '-' && element[1] != '-' && strpbrk(element + 1, "dD") != nullptr);
-}
-
-// A DEF of a graph or export script with a daemon= field. librrd's second reading of a
-// DEF may read the key "daemon" from one whose first byte has the high bit set.
-struct script_daemon {
-    char *const *argv;
-    bool found;
-};
-
-bool visit_script_element(void *context, int index)
-{
-    auto *search = static_cast<script_daemon *>(context);
-    const char *element = search->argv[index];
-    if (strstr(element, "aemon") != nullptr) {
-        def_reading reading;
-        def_model_read(element, true, &reading);
-        search->found = reading.is_def;
-    }
-    return !search->found;
 }
 
 } // namespace
@@ -69,33 +46,36 @@ bool daemon_configured()
     return daemon_configured_place() != daemon_place::none;
 }
 
-bool daemon_may_be_used(int argc, char **argv)
+bool daemon_may_be_used(const call_reading &reading)
 {
     if (daemon_configured()) {
         return true;
     }
-    // Without an element that could name one, the vector is not walked.
-    bool named = false;
-    for (int i = 1; i < argc && !named; ++i) {
-        named = names_daemon(argv[i]);
-    }
-    const librrd_command command = librrd_command_named(argv[0]);
-    if (!named || command == librrd_command::none) {
-        return named; // a word the walk does not know: any element that could name one
+    if (reading.command == librrd_command::none) {
+        // A word the walk does not know: any element that could name one.
+        for (int i = 1; i < reading.argc; ++i) {
+            if (names_daemon(reading.argv[i])) {
+                return true;
+            }
+        }
+        return false;
     }
     // The daemon options as librrd reads them (tune's past a refusal too: its first
     // reading connects before its second one refuses).
-    named = false;
-    librrd_walk_each(command, argc, argv, [&](const librrd_item &item) {
-        named = librrd_item_is(item, "daemon");
-        return !named;
-    });
-    if (named) {
-        return true;
+    for (int i = 0; i < reading.item_count; ++i) {
+        const librrd_item &item = reading.items[i];
+        if (item.kind == librrd_item_kind::option && item.option->role == librrd_option_role::daemon) {
+            return true;
+        }
     }
-    script_daemon search{argv, false};
-    def_model_script(argv[0], argc, argv, visit_script_element, &search);
-    return search.found;
+    // A DEF with a daemon= field. librrd's second reading of a DEF may read the key "daemon"
+    // from one whose first byte has the high bit set.
+    for (int i = 0; i < reading.def_count; ++i) {
+        if (reading.defs[i].is_def && strstr(reading.argv[reading.defs[i].index], "aemon") != nullptr) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool daemon_turns_taken()
@@ -107,19 +87,10 @@ bool daemon_turns_taken()
 #endif
 }
 
-daemon_turn::daemon_turn(bool take) : taken_(take)
+pthread_mutex_t &daemon_lock()
 {
-    if (taken_) {
-        pthread_mutex_lock(&daemon_lock);
-    }
-}
-
-void daemon_turn::release()
-{
-    if (taken_) {
-        taken_ = false;
-        pthread_mutex_unlock(&daemon_lock);
-    }
+    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    return lock;
 }
 
 bool daemon_flush(const char *file)

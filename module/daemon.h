@@ -2,6 +2,9 @@
 // rrdcached: when librrd may talk to it, and the turns such calls take.
 #pragma once
 
+#include "librrd/call_reading.h"
+#include "module/lock_turn.h"
+
 // True when RRDCACHED_ADDRESS names a daemon for every call of the process.
 bool daemon_configured();
 
@@ -11,12 +14,12 @@ bool daemon_configured();
 enum class daemon_place { none, local, remote };
 daemon_place daemon_configured_place();
 
-// True when a call over this vector (argv[0] the command word) may talk to a daemon: one
+// True when the call read may talk to a daemon: one
 // is configured, or the vector names one as librrd reads it (the command's daemon option,
 // tune's -D; a daemon= field of a DEF of a graph or export script). For a command the
 // walk of librrd's options does not know, any argument that may name one. Errs towards
 // true: a call that takes its turn needlessly only waits.
-bool daemon_may_be_used(int argc, char **argv);
+bool daemon_may_be_used(const call_reading &reading);
 
 // Whether calls take turns at all: only in a thread-safe engine, whose threads may run
 // requests at once. Elsewhere one thread of the process calls librrd: nobody can be on
@@ -29,16 +32,11 @@ bool daemon_turns_taken();
 // turns; the others run as they come. A turn is given back before the engine is called
 // again, and before a bail-out goes on (bailout_guard): the next call of the process, a
 // shutdown function or the next request of the thread, would wait for it for ever.
-class daemon_turn {
-  public:
-    explicit daemon_turn(bool take);
-    ~daemon_turn() { release(); }
-    void release();
-    daemon_turn(const daemon_turn &) = delete;
-    daemon_turn &operator=(const daemon_turn &) = delete;
+pthread_mutex_t &daemon_lock();
 
-  private:
-    bool taken_;
+class daemon_turn : public lock_turn {
+  public:
+    explicit daemon_turn(bool take) : lock_turn(daemon_lock(), take) {}
 };
 
 // Asks the configured daemon to write what it holds for file, as librrd's own commands do

@@ -21,4 +21,4 @@ extern "C" {
 
 #include "php_rrd.h"
 
-#include "module/librrd_api.h"
+#include "librrd/librrd_api.h"

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "module/graphing.h"
 
-#include "module/def_model.h"
-#include "module/librrd_version.h"
+#include "librrd/librrd_version.h"
 
 #include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include "module/bailout_guard.h"
+#include "module/lock_turn.h"
 
 namespace {
 
@@ -42,35 +42,12 @@ void fonts_ready()
 bool graphs_take_turns = true;
 pthread_mutex_t graph_lock = PTHREAD_MUTEX_INITIALIZER;
 
-class graph_turn {
-  public:
-    graph_turn() : locked(graphs_take_turns)
-    {
-        if (locked) {
-            pthread_mutex_lock(&graph_lock);
-        }
-    }
-    ~graph_turn() { release(); }
-    void release()
-    {
-        if (locked) {
-            locked = false;
-            pthread_mutex_unlock(&graph_lock);
-        }
-    }
-    graph_turn(const graph_turn &) = delete;
-    graph_turn &operator=(const graph_turn &) = delete;
-
-  private:
-    bool locked;
-};
-
 // librrd's graph under the turn: librrd runs no script code, and should a bail-out come
 // from it all the same, the turn is given back first, or every later graph of the process
 // would wait for it for ever.
 template <typename Draw> void graph_draw(Draw &&draw)
 {
-    graph_turn turn;
+    lock_turn turn(graph_lock, graphs_take_turns);
     bailout_guard(draw, [&] { turn.release(); });
 }
 
@@ -108,11 +85,10 @@ void graphing_startup()
     graphs_take_turns = librrd_graphs_take_turns(rrd_strversion());
 }
 
-bool librrd_graph(int argc, char **argv, const char *path, librrd_list &texts, int *width, int *height)
+bool librrd_graph(int argc, char **argv, const char *path, bool data_image, librrd_list &texts, int *width,
+                  int *height)
 {
     fonts_ready();
-    // librrd reorders the vector as it reads it.
-    const bool data_image = def_model_data_image(argc, argv);
     double ymin = 0;
     double ymax = 0;
     char **list = nullptr;

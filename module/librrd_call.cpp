@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "module/librrd_call.h"
 
+#include "module/archive_refusal.h"
+#include "module/bailout_guard.h"
+#include "module/call_record.h"
+#include "module/daemon.h"
+#include "module/librrd_input.h"
+#include "module/named_files.h"
+
 void caller_refuse(caller who, zend_string *message)
 {
     if (who == caller::method) {
@@ -9,4 +16,44 @@ void caller_refuse(caller who, zend_string *message)
         zend_error(E_WARNING, "%s", ZSTR_VAL(message));
     }
     zend_string_release(message);
+}
+
+namespace {
+
+// The checks, each a function over the one reading, in their order.
+bool call_allowed(caller who, const call_reading &reading)
+{
+    zend_string *refusal = librrd_input_refusal(reading);
+    if (refusal == nullptr) {
+        if (!named_files_allowed(reading)) {
+            return false;
+        }
+        refusal = archive_refusal(reading);
+    }
+    if (refusal != nullptr) {
+        caller_refuse(who, refusal);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+librrd_outcome librrd_call_run(caller who, const char *command, int argc, char **argv, librrd_body body)
+{
+    if (zend_string *refusal = librrd_stack_refusal(argc)) {
+        caller_refuse(who, refusal);
+        return librrd_outcome::not_called;
+    }
+    const call_record record(command, argc, argv);
+    if (!call_allowed(who, record.reading)) {
+        return librrd_outcome::not_called;
+    }
+    librrd_error_clear_pending();
+    daemon_turn turn(daemon_turns_taken() && daemon_may_be_used(record.reading));
+    bool succeeded = false;
+    bailout_guard([&] { succeeded = body.run(body.context, argc, argv, record.reading); },
+                  [&] { turn.release(); });
+    turn.release();
+    return librrd_outcome_of(command, succeeded);
 }

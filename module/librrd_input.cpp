@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Three kinds of input crash librrd itself: a vector too long for the stack its option
 // parser recurses on, DEF elements on which its retry writes through a null pointer or
-// into its own string constants (module/def_model.h says exactly which), and a "%" in a
-// text librrd formats a second time (module/format_slots.h says where).
+// into its own string constants (librrd/def_model.h says exactly which), and a "%" in a
+// text librrd formats a second time (librrd/format_slots.h says where).
 #include "module/librrd_input.h"
 
-#include "module/def_model.h"
+#include "librrd/format_slots.h"
+#include "librrd/stack_room.h"
 #include "module/engine_layout.h"
-#include "module/format_slots.h"
-#include "module/stack_room.h"
+#include "module/shown_element.h"
 
 #include "zend_fibers.h"
 
@@ -138,49 +138,25 @@ bool stack_room_here(size_t *bytes)
     return true;
 }
 
-struct crashing_def {
-    char **argv;
-    int index;    // of the first DEF that crashes librrd, or -1
-    bool earlier; // a script element came before the one being read
-};
-
-bool find_crashing_def(void *context, int index)
-{
-    auto *found = static_cast<crashing_def *>(context);
-    def_reading reading;
-    def_model_read(found->argv[index], found->earlier, &reading);
-    found->earlier = true;
-    if (reading.crash != def_crash::none) {
-        found->index = index;
-        return false;
-    }
-    return true;
-}
-
-// The element, cut where it is long (a script element may be).
-constexpr int shown_most = 200;
-
 zend_string *format_refusal(const format_slot_hit &hit)
 {
-    const int shown = static_cast<int>(strnlen(hit.text, shown_most));
-    const char *more = hit.text[shown] != '\0' ? "..." : "";
+    const shown_element shown = element_shown(hit.text);
     // Twice over, "%%" comes out as a lone "%" the second time.
-    const char *twice = hit.slot->times[static_cast<int>(librrd_release_loaded())] > 1
-                            ? " (librrd formats it twice over: even \"%%\" is read as one)"
-                            : "";
+    const char *twice = hit.times > 1 ? " (librrd formats it twice over: even \"%%\" is read as one)" : "";
     if (hit.slot->names_file) {
         return zend_strpprintf(
             0, "File(%.*s%s) is refused: librrd would read the \"%%\" in its name as a format directive%s",
-            shown, hit.text, more, twice);
+            shown.length, shown.text, shown.more, twice);
     }
     return zend_strpprintf(
         0, "%s \"%.*s%s\" is refused: librrd would read the \"%%\" in it as a format directive%s",
-        hit.slot->place == format_slot_place::def ? "The DEF" : "The argument", shown, hit.text, more, twice);
+        hit.slot->place == format_slot_place::def ? "The DEF" : "The argument", shown.length, shown.text,
+        shown.more, twice);
 }
 
 } // namespace
 
-zend_string *librrd_input_refusal(const char *command, int argc, char **argv)
+zend_string *librrd_stack_refusal(int argc)
 {
     size_t remaining = 0;
     if (stack_room_here(&remaining)) {
@@ -192,29 +168,27 @@ zend_string *librrd_input_refusal(const char *command, int argc, char **argv)
                                    argc - 1, limit > 0 ? limit - 1 : 0);
         }
     }
-    format_slot_hit hit;
-    if (format_slots_find(librrd_command_named(command), librrd_release_loaded(), argc, argv, &hit)) {
-        return format_refusal(hit);
-    }
-    crashing_def found{argv, -1, false};
-    def_model_script(command, argc, argv, find_crashing_def, &found);
-    if (found.index < 0) {
-        return nullptr;
-    }
-    const char *element = argv[found.index];
-    const int shown = static_cast<int>(strnlen(element, shown_most));
-    return zend_strpprintf(
-        0,
-        "librrd crashes on the DEF \"%.*s%s\" (its second reading of an element whose first "
-        "fails needs a field after DEF that is neither missing nor a word librrd reserves: "
-        "STACK, strftime, dashes, valstrftime, valstrfduration, skipscale, label=, colour=, "
-        "colour2=)",
-        shown, element, element[shown] != '\0' ? "..." : "");
+    return nullptr;
 }
 
-zend_string *librrd_file_refusal(const char *command, const char *file)
+zend_string *librrd_input_refusal(const call_reading &reading)
 {
-    // "--": librrd opens the name as it is, even one that begins with "-".
-    char *argv[] = {const_cast<char *>(command), const_cast<char *>("--"), const_cast<char *>(file), nullptr};
-    return librrd_input_refusal(command, 3, argv);
+    format_slot_hit hit;
+    if (format_slots_find(reading, &hit)) {
+        return format_refusal(hit);
+    }
+    for (int i = 0; i < reading.def_count; ++i) {
+        if (reading.defs[i].crash == def_crash::none) {
+            continue;
+        }
+        const shown_element shown = element_shown(reading.argv[reading.defs[i].index]);
+        return zend_strpprintf(
+            0,
+            "librrd crashes on the DEF \"%.*s%s\" (its second reading of an element whose first "
+            "fails needs a field after DEF that is neither missing nor a word librrd reserves: "
+            "STACK, strftime, dashes, valstrftime, valstrfduration, skipscale, label=, colour=, "
+            "colour2=)",
+            shown.length, shown.text, shown.more);
+    }
+    return nullptr;
 }

@@ -5,12 +5,17 @@
 
 #include "module/engine.h"
 
-void librrd_keep_loaded()
+void library_keep_loaded(const void *symbol)
 {
     Dl_info where;
-    if (dladdr(reinterpret_cast<void *>(&rrd_strversion), &where) == 0 || where.dli_fname == nullptr) {
+    if (dladdr(symbol, &where) == 0 || where.dli_fname == nullptr) {
         return;
     }
     // Already loaded: this only takes a reference that is never given back.
     dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+void librrd_keep_loaded()
+{
+    library_keep_loaded(reinterpret_cast<const void *>(&rrd_strversion));
 }

@@ -7,3 +7,7 @@
 // initialisation) that may still be running when the engine unloads its modules at
 // shutdown, and unmapping the code under it crashes the process.
 void librrd_keep_loaded();
+
+// Keeps the shared object that holds symbol (code or data of it) mapped until the process
+// ends: a reference that is never given back.
+void library_keep_loaded(const void *symbol);

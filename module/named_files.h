@@ -3,6 +3,8 @@
 // scripts, and the source and template files of create.
 #pragma once
 
-// True unless open_basedir is in force and refuses a file that librrd would read for
-// this command (the engine's check warns about it). Without open_basedir nothing is parsed.
-bool named_files_allowed(const char *command, int argc, char **argv);
+#include "librrd/call_reading.h"
+
+// True unless open_basedir is in force and refuses a file that librrd would read for the
+// call read (the engine's check warns about it). Without open_basedir nothing is looked at.
+bool named_files_allowed(const call_reading &reading);

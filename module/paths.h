@@ -9,7 +9,7 @@
 // directory; the engine's thread-safe build keeps a working directory per request
 // instead, so there the test is made on the path joined to the process's directory:
 // the file tested is always the file librrd opens. (A "%" in a name that librrd formats
-// a second time is refused with the vector: module/format_slots.h.)
+// a second time is refused with the vector: librrd/format_slots.h.)
 bool librrd_path_allowed(const char *path);
 
 // librrd's option parser reads any argument that begins with "-" as an option, so a path

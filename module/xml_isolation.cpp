@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "module/xml_isolation.h"
 
-#include <dlfcn.h>
+#include "module/librrd_lifetime.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -93,10 +94,7 @@ void xml_isolation_shutdown()
     }
     // A loader put in front of ours later may still call it: the module's code stays
     // mapped until the process ends.
-    Dl_info where;
-    if (dladdr(reinterpret_cast<void *>(&module_loader), &where) != 0 && where.dli_fname != nullptr) {
-        dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    }
+    library_keep_loaded(reinterpret_cast<const void *>(&module_loader));
 }
 
 xml_isolation::xml_isolation() : active_(true)

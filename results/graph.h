@@ -4,6 +4,7 @@
 
 #include "module/engine.h"
 #include "module/librrd_memory.h"
+#include "results/result_weight.h"
 
 // Fills return_value with "xsize", "ysize" and "calcpr" from one successful rrd_graph
 // call; the texts are released first should the engine bail out meanwhile.

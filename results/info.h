@@ -4,6 +4,7 @@
 
 #include "module/engine.h"
 #include "module/librrd_memory.h"
+#include "results/result_weight.h"
 
 // Makes return_value an array of the list's entries; the list is released first should
 // the engine bail out meanwhile (memory limit).

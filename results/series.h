@@ -6,6 +6,7 @@
 
 #include "module/engine.h"
 #include "module/librrd_memory.h"
+#include "results/result_weight.h"
 #include "results/records.h"
 
 // The timestamps of a value block: first, first + step, ... for rows rows. Computed in

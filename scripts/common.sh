@@ -132,7 +132,7 @@ wait_socket() {
 # copy_sources DIR: the module's sources into DIR, for a build of its own (the checkout's
 # subfolders also hold the main build's objects).
 copy_sources() {
-    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module results functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
+    (cd "$root" && find config.m4 rrd.ver rrd.cpp php_rrd.h rrd_arginfo.h Makefile.frag module librrd results functions classes -type f \( -name "*.m4" -o -name "*.ver" -o -name "*.cpp" -o -name '*.h' -o -name '*.frag' \) \
         -exec cp --parents {} "$1/" \;)
 }
 
@@ -148,7 +148,7 @@ build_module() {
             ./configure --with-php-config="$php_config" >>"$out" 2>&1 &&
             make -j"$(nproc)" >>"$out" 2>&1
     ) || { cat "$out" >&2; rm -f "$out"; return 1; }
-    if grep -E '(^|/)(rrd\.cpp|module/|results/|functions/|classes/)[^:]*:[0-9]+:[0-9]+: warning:' "$out" >&2; then
+    if grep -E '(^|/)(rrd\.cpp|module/|librrd/|results/|functions/|classes/)[^:]*:[0-9]+:[0-9]+: warning:' "$out" >&2; then
         echo "the compiler warned about our sources" >&2
         rm -f "$out"
         return 1

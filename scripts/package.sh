@@ -17,7 +17,7 @@ files() {
     {
         printf '%s\n' config.m4 rrd.ver Makefile.frag LICENSE CHANGELOG.md README.md rrd.cpp rrd.stub.php \
             rrd_arginfo.h php_rrd.h stubs/rrd.php
-        find module results functions classes -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.stub.php' \)
+        find module librrd results functions classes -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.stub.php' \)
         find tests -maxdepth 1 \( -name '*.inc' -o -name '*.supp' \)
         find tests -mindepth 2 -name '*.phpt'
         printf '%s\n' tests/standin/Makefile tests/standin/standin.cpp

@@ -392,7 +392,7 @@ release_leg() {
 
 # sources: the sources' own properties, the same on every engine.
 sources_formatted() {
-    (cd "$root" && clang-format --dry-run --Werror $(find rrd.cpp module results functions classes tests/standin \
+    (cd "$root" && clang-format --dry-run --Werror $(find rrd.cpp module librrd results functions classes tests/standin \
         tests/threads tests/librrd bench \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) ! -name '*_arginfo.h' \
         2>/dev/null) php_rrd.h)
 }

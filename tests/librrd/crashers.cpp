@@ -2,9 +2,9 @@
 // librrd alone, without PHP, on the input the module refuses because librrd crashes on it:
 // each case must still crash librrd (in a child process). When a later librrd no longer
 // crashes on one, this says so and fails: that refusal can then go. Also measures the stack
-// librrd's option parser takes per argument, against what module/stack_room.h counts, and
+// librrd's option parser takes per argument, against what librrd/stack_room.h counts, and
 // where librrd's fetch of a wide archive starts to write past its block, against the
-// module's limit (module/rrd_header.h).
+// module's limit (librrd/rrd_header.h).
 //   crashers
 #include <fcntl.h>
 #include <pthread.h>
@@ -19,9 +19,9 @@
 
 #include <rrd.h>
 
-#include "module/def_model.h"
-#include "module/rrd_header.h"
-#include "module/stack_room.h"
+#include "librrd/def_model.h"
+#include "librrd/rrd_header.h"
+#include "librrd/stack_room.h"
 
 namespace {
 
@@ -232,12 +232,12 @@ int database_faults()
             ++faults;
         }
         if (c.crashes && signal == 0) {
-            printf("    librrd %s no longer crashes on it: its refusal in module/rrd_header.cpp can go\n",
+            printf("    librrd %s no longer crashes on it: its refusal in librrd/rrd_header.cpp can go\n",
                    rrd_strversion());
             ++faults;
         }
         if (!c.crashes && signal != 0) {
-            printf("    librrd %s crashes below its old line: check the limit in module/rrd_header.h\n",
+            printf("    librrd %s crashes below its old line: check the limit in librrd/rrd_header.h\n",
                    rrd_strversion());
             ++faults;
         }
@@ -358,7 +358,7 @@ int main(int argc, char **argv)
     }
     printf(" bytes; the module counts %zu\n", stack_room_per_argument);
     if (most * 3 > static_cast<double>(stack_room_per_argument)) {
-        printf("    less than three times that: raise stack_room_per_argument in module/stack_room.h\n");
+        printf("    less than three times that: raise stack_room_per_argument in librrd/stack_room.h\n");
         ++faults;
     }
 

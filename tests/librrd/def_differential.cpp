@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// librrd's own reading of DEF elements against the module's model of it (module/def_model).
+// librrd's own reading of DEF elements against the module's model of it (librrd/def_model).
 // For a seeded set of generated elements, each one is exported by rrd_xport in a child
 // process whose open calls are recorded and failed, so librrd names the file it would
 // read and then stops. Every file librrd tries must be among the model's files, and a
@@ -23,7 +23,7 @@
 
 #include <rrd.h>
 
-#include "module/def_model.h"
+#include "librrd/def_model.h"
 #include "tests/librrd/child_run.h"
 
 namespace {

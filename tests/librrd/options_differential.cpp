@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// librrd's own option parsing against the module's walk of it (module/librrd_options).
+// librrd's own option parsing against the module's walk of it (librrd/librrd_options).
 // For a seeded set of generated vectors (options long, "=", short, clustered, anywhere
 // among the operands, "--", abbreviated, unknown, lacking their argument...), each one is
 // run by librrd's command in a child process whose file calls and daemon connections are
@@ -29,7 +29,8 @@
 
 #include <rrd.h>
 
-#include "module/librrd_options.h"
+#include "librrd/call_reading.h"
+#include "librrd/librrd_options.h"
 #include "tests/librrd/child_run.h"
 
 namespace {
@@ -606,11 +607,22 @@ std::vector<std::string> restore_operands(std::mt19937 &random, int serial)
     return out;
 }
 
+// What the module's restore reads of the vector (librrd/call_reading.h).
+librrd_restore_arguments restore_read(std::vector<char *> &argv)
+{
+    const call_reading_space space = call_reading_measure(static_cast<int>(argv.size()) - 1, argv.data());
+    std::vector<std::max_align_t> memory(space.bytes() / sizeof(std::max_align_t) + 1);
+    call_reading reading;
+    call_reading_read(argv[0], librrd_release_loaded(), static_cast<int>(argv.size()) - 1, argv.data(), space,
+                      memory.data(), &reading);
+    return reading.restore;
+}
+
 prediction restore_predict(const walk_result &w, std::vector<char *> &argv)
 {
     if (w.refusal != nullptr || w.operands.size() != 2) {
-        if (librrd_restore_operands(static_cast<int>(argv.size()) - 1, argv.data()).target != nullptr) {
-            return known_error("(librrd_restore_operands names a target)");
+        if (restore_read(argv).target != nullptr) {
+            return known_error("(the restore reading names a target)");
         }
     }
     if (w.refusal != nullptr) {
@@ -621,8 +633,7 @@ prediction restore_predict(const walk_result &w, std::vector<char *> &argv)
             "usage rrdtool restore [--range-check|-r] [--force-overwrite|-f] file.xml file.rrd");
     }
     // What the module's restore reads of the vector: the force option and the target.
-    const librrd_restore_arguments read =
-        librrd_restore_operands(static_cast<int>(argv.size()) - 1, argv.data());
+    const librrd_restore_arguments read = restore_read(argv);
     prediction p;
     p.events.insert(std::string("open:") + w.operands[0].text);
     if (strncmp(w.operands[0].text, "/o/", 3) != 0) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// How the module reads librrd's version text (module/librrd_version.cpp): a table of texts
+// How the module reads librrd's version text (librrd/librrd_version.cpp): a table of texts
 // and what the module decides from each, graphs taking turns before librrd 1.8.0 and
 // running in parallel from it on, numbers compared as numbers and an unreadable text
 // read as an old release. Then the text the librrd linked here gives: it must be the
@@ -10,7 +10,7 @@
 
 #include <rrd.h>
 
-#include "module/librrd_version.h"
+#include "librrd/librrd_version.h"
 
 namespace {
 

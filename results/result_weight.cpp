@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "module/librrd_memory.h"
+#include "results/result_weight.h"
 
 #include <unistd.h>
 

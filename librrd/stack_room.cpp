@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "module/stack_room.h"
+#include "librrd/stack_room.h"
 
 #include <pthread.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "module/librrd_version.h"
+#include "librrd/librrd_version.h"
 
 #include <cstdlib>
 

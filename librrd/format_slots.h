@@ -14,7 +14,8 @@
 // It makes no engine call: the programs under tests/librrd use it with librrd alone.
 #pragma once
 
-#include "module/librrd_options.h"
+#include "librrd/call_reading.h"
+#include "librrd/librrd_options.h"
 
 enum class format_slot_place {
     operand,  // the operand at `position` (a database file)
@@ -56,18 +57,19 @@ inline constexpr format_slot format_slots[] = {
     {"dump file", librrd_command::dump, format_slot_place::operand, nullptr, 0, {1, 1, 1}, true},
 };
 
-// The first text of argv (argc elements, argv[0] the command word, as librrd receives it)
-// that librrd under release formats again with a "%" it then reads as a directive.
+// The first text of a call's vector that librrd, under the release it was read for, formats
+// again with a "%" it then reads as a directive.
 struct format_slot_hit {
     const format_slot *slot;
     int index;        // of the element that holds the text
     const char *text; // the text: the option's value, or the element
+    int times;        // how many times librrd formats it after its first formatting
 };
 
 // True when text, formatted times more times, reads a directive: a run of "%" whose length
 // is not a multiple of 2^times.
 bool format_slot_reads_directive(const char *text, int times);
 
-// False when librrd may be handed argv; true with the first such text in hit otherwise.
-bool format_slots_find(librrd_command command, librrd_release release, int argc, char *const *argv,
-                       format_slot_hit *hit);
+// False when librrd may be handed the vector read; true with the first such text in hit
+// otherwise.
+bool format_slots_find(const call_reading &reading, format_slot_hit *hit);

@@ -5,14 +5,12 @@
 // 128 to the first byte of the first unclaimed key in place. What librrd changes in place
 // is changed here too (that key byte, and the "#" that the first reading cuts off a name),
 // because the second reading sees it.
-#include "module/def_model.h"
+#include "librrd/def_model.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "module/librrd_options.h"
 
 namespace {
 
@@ -436,40 +434,4 @@ void def_model_read_full(const char *element, bool names_before, def_reading *ou
     if (crashes) {
         out->crash = fails == failure::certain ? def_crash::certain : def_crash::possible;
     }
-}
-
-bool def_model_script(const char *command, int argc, char *const *argv,
-                      bool (*visit)(void *context, int index), void *context)
-{
-    const librrd_command which = librrd_command_named(command);
-    const int first = librrd_script_first_operand(which);
-    if (first < 0) {
-        return true;
-    }
-    // The walk gives the operands only once every option is read, as librrd reads them.
-    return librrd_walk_each(which, argc, argv, [&](const librrd_item &item) {
-        if (item.kind != librrd_item_kind::operand || item.position < first) {
-            return true;
-        }
-        return visit(context, item.index);
-    });
-}
-
-bool def_model_data_image(int argc, char *const *argv)
-{
-    const char *format = "PNG";
-    if (!librrd_walk_each(librrd_command_named("graph"), argc, argv, [&](const librrd_item &item) {
-            if (librrd_item_is(item, "imgformat") && item.value != nullptr) {
-                format = item.value;
-            }
-            return true;
-        })) {
-        return false;
-    }
-    for (const char *data : {"XML", "XMLENUM", "CSV", "TSV", "SSV", "JSON", "JSONTIME"}) {
-        if (strcmp(format, data) == 0) {
-            return true;
-        }
-    }
-    return false;
 }

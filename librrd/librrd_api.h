@@ -5,7 +5,7 @@
 
 #include <rrd.h>
 
-#include "module/librrd_version.h"
+#include "librrd/librrd_version.h"
 
 #include <type_traits>
 

@@ -3,11 +3,9 @@
 // archives on which librrd's fetch writes past its memory or divides by zero.
 #pragma once
 
-// The reader makes no engine call (module/rrd_header.cpp is linked with librrd alone by
-// the programs under tests/librrd and bench/); the messages are the engine's strings
-// (module/rrd_header_message.cpp).
-struct _zend_string;
-typedef struct _zend_string zend_string;
+// The reader makes no engine call (librrd/rrd_header.cpp is linked with librrd alone by
+// the programs under tests/librrd and bench/); the messages are the module's
+// (module/archive_refusal.h).
 
 // One archive as librrd's fetch sees it: S = pdp_step x pdp_cnt seconds per row, R rows.
 struct archive_shape {
@@ -30,12 +28,6 @@ enum class archive_fault {
 };
 
 archive_fault archive_fault_of(const archive_shape &shape);
-
-// A request-allocated message naming file, the archive's index, its shape and what is
-// wrong with it. made: the archive is one that a command would give file (create, tune)
-// rather than one the file holds; element, when not null, is the argument it comes from.
-zend_string *archive_fault_message(const char *file, bool made, unsigned long index, const char *element,
-                                   archive_fault fault, const archive_shape &shape);
 
 // What the reader finds of a file. cf_nam is NUL-terminated.
 struct rrd_header {
@@ -77,11 +69,3 @@ struct rrd_header_fault {
 
 // True when path reads as a database and its header is at fault (fault says how).
 bool rrd_header_check(const char *path, rrd_header_fault *fault);
-
-// The request-allocated message for a fault rrd_header_check found in path.
-zend_string *rrd_header_fault_message(const char *path, const rrd_header_fault &fault);
-
-// Null when librrd may fetch from path: every archive is safe, or the file is one the
-// reader leaves to librrd. Otherwise a request-allocated message naming the file, the
-// first archive that is not and the limit it passes. Runs no script code.
-zend_string *rrd_header_refusal(const char *path);

@@ -60,12 +60,26 @@ librrd_release librrd_release_loaded();
 
 enum class librrd_argument { none, required, optional };
 
+// What an option's argument is to the checks made before a call (librrd/call_reading.h
+// gathers them): an option that names a file librrd opens, a daemon, or a value a check
+// reads says so in its table entry, and nothing else has to know its name.
+enum class librrd_option_role {
+    none,
+    daemon,        // the daemon the call talks to
+    source_file,   // create --source: a database librrd reads
+    template_file, // create --template: likewise
+    step,          // create's and tune's step
+    image_format,  // graph's --imgformat
+    force,         // restore's --force-overwrite
+};
+
 // One entry of a command's option table, as librrd declares it.
 struct librrd_option {
     const char *name; // the long name, without "--"
     int code;         // what the command's switch reads; the short option when below 256
     librrd_argument argument;
     librrd_release since; // the first release whose table has it
+    librrd_option_role role = librrd_option_role::none;
 };
 
 enum class librrd_item_kind {
@@ -133,12 +147,3 @@ bool librrd_item_is(const librrd_item &item, const char *name);
 // The operand position of the first script element of graph, graphv (1: the image file
 // comes first) and xport (0); -1 for the other commands.
 int librrd_script_first_operand(librrd_command command);
-
-// What restore reads of its vector: its force option (-f, --force-overwrite) and its
-// target, the database file (the second of its two operands). target is null when librrd
-// refuses the call before writing anything: refused options, or not exactly two operands.
-struct librrd_restore_arguments {
-    bool force;
-    const char *target;
-};
-librrd_restore_arguments librrd_restore_operands(int argc, char *const *argv);

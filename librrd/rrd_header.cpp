@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The layout comes from librrd's own rrd_format.h, which rrd.h includes when asked to.
 #define RRD_EXPORT_DEPRECATED
-#include "module/rrd_header.h"
+#include "librrd/rrd_header.h"
 
 #include <fcntl.h>
 #include <rrd.h>

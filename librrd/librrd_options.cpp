@@ -5,29 +5,34 @@
 // operands behind the options as it reads; neither the order of the options nor that of
 // the operands changes, and an option's argument is the element written after it, so the
 // vector as written tells everything and nothing in it is moved.
-#include "module/librrd_options.h"
+#include "librrd/librrd_options.h"
 
 #include <cstring>
 
-#include "module/librrd_api.h"
+#include "librrd/librrd_api.h"
 
 namespace {
 
 constexpr librrd_argument none = librrd_argument::none;
 constexpr librrd_argument required = librrd_argument::required;
 constexpr librrd_release r17 = librrd_release::r1_7;
+constexpr librrd_option_role daemon = librrd_option_role::daemon;
 
 // The tables as the three releases declare them (rrd_create.c, rrd_update.c, ...), in
 // their order: a long name matches its first entry, a short option its first byte.
 const librrd_option create_options[] = {
-    {"start", 'b', required, r17},  {"step", 's', required, r17},     {"daemon", 'd', required, r17},
-    {"source", 'r', required, r17}, {"template", 't', required, r17}, {"no-overwrite", 'O', none, r17},
+    {"start", 'b', required, r17},
+    {"step", 's', required, r17, librrd_option_role::step},
+    {"daemon", 'd', required, r17, daemon},
+    {"source", 'r', required, r17, librrd_option_role::source_file},
+    {"template", 't', required, r17, librrd_option_role::template_file},
+    {"no-overwrite", 'O', none, r17},
     {nullptr, 0, none, r17},
 };
 
 const librrd_option update_options[] = {
     {"template", 't', required, r17},
-    {"daemon", 'd', required, r17},
+    {"daemon", 'd', required, r17, daemon},
     {"skip-past-updates", 's', none, r17},
     {"locking", 'L', required, librrd_release::r1_9},
     {nullptr, 0, none, r17},
@@ -58,36 +63,38 @@ const librrd_option tune_options[] = {
     {"smoothing-window", 's', required, r17},
     {"smoothing-window-deviation", 'S', required, r17},
     {"aberrant-reset", 'b', required, r17},
-    {"step", 't', required, r17},
-    {"daemon", 'D', required, r17},
+    {"step", 't', required, r17, librrd_option_role::step},
+    {"daemon", 'D', required, r17, daemon},
     {nullptr, 0, none, r17},
 };
 
 const librrd_option restore_options[] = {
     {"range-check", 'r', none, r17},
-    {"force-overwrite", 'f', none, r17},
+    {"force-overwrite", 'f', none, r17, librrd_option_role::force},
     {nullptr, 0, none, r17},
 };
 
 const librrd_option fetch_options[] = {
-    {"resolution", 'r', required, r17}, {"start", 's', required, r17},  {"end", 'e', required, r17},
-    {"align-start", 'a', none, r17},    {"daemon", 'd', required, r17}, {nullptr, 0, none, r17},
+    {"resolution", 'r', required, r17}, {"start", 's', required, r17},          {"end", 'e', required, r17},
+    {"align-start", 'a', none, r17},    {"daemon", 'd', required, r17, daemon}, {nullptr, 0, none, r17},
 };
 
 const librrd_option xport_options[] = {
-    {"start", 's', required, r17}, {"end", 'e', required, r17},    {"maxrows", 'm', required, r17},
-    {"step", 261, required, r17},  {"enumds", 262, none, r17},     {"json", 263, none, r17},
-    {"showtime", 't', none, r17},  {"daemon", 'd', required, r17}, {nullptr, 0, none, r17},
+    {"start", 's', required, r17},   {"end", 'e', required, r17},
+    {"maxrows", 'm', required, r17}, {"step", 261, required, r17},
+    {"enumds", 262, none, r17},      {"json", 263, none, r17},
+    {"showtime", 't', none, r17},    {"daemon", 'd', required, r17, daemon},
+    {nullptr, 0, none, r17},
 };
 
 const librrd_option graph_options[] = {
     {"alt-autoscale", 'A', none, r17},
-    {"imgformat", 'a', required, r17},
+    {"imgformat", 'a', required, r17, librrd_option_role::image_format},
     {"font-smoothing-threshold", 'B', required, r17},
     {"base", 'b', required, r17},
     {"color", 'c', required, r17},
     {"full-size-mode", 'D', none, r17},
-    {"daemon", 'd', required, r17},
+    {"daemon", 'd', required, r17, daemon},
     {"slope-mode", 'E', none, r17},
     {"end", 'e', required, r17},
     {"force-rules-legend", 'F', none, r17},
@@ -146,25 +153,25 @@ const librrd_option graph_options[] = {
 };
 
 const librrd_option info_options[] = {
-    {"daemon", 'd', required, r17},
+    {"daemon", 'd', required, r17, daemon},
     {"noflush", 'F', none, r17},
     {nullptr, 0, none, r17},
 };
 
 const librrd_option first_options[] = {
     {"rraindex", 129, required, r17},
-    {"daemon", 'd', required, r17},
+    {"daemon", 'd', required, r17, daemon},
     {nullptr, 0, none, r17},
 };
 
 // last and lastupdate
 const librrd_option daemon_options[] = {
-    {"daemon", 'd', required, r17},
+    {"daemon", 'd', required, r17, daemon},
     {nullptr, 0, none, r17},
 };
 
 const librrd_option dump_options[] = {
-    {"daemon", 'd', required, r17},
+    {"daemon", 'd', required, r17, daemon},
     {"header", 'h', required, r17},
     {"no-header", 'n', none, r17},
     {nullptr, 0, none, r17},
@@ -536,25 +543,4 @@ int librrd_script_first_operand(librrd_command command)
 {
     const command_model *m = model_of(command);
     return m != nullptr ? m->script_first_operand : -1;
-}
-
-librrd_restore_arguments librrd_restore_operands(int argc, char *const *argv)
-{
-    librrd_restore_arguments found{false, nullptr};
-    int operands = 0;
-    const char *second = nullptr;
-    const bool accepted = librrd_walk_each(librrd_command::restore, argc, argv, [&](const librrd_item &item) {
-        if (librrd_item_is(item, "force-overwrite")) {
-            found.force = true;
-        } else if (item.kind == librrd_item_kind::operand) {
-            if (++operands == 2) {
-                second = item.text;
-            }
-        }
-        return true;
-    });
-    if (accepted && operands == 2) {
-        found.target = second;
-    }
-    return found;
 }

@@ -36,16 +36,3 @@ void def_model_read(const char *element, bool names_before, def_reading *reading
 // The same reading without the shortcut def_model_read takes for a DEF of the plain shape
 // ("DEF:name=file:source:CF"): the DEF differential checks that the two agree.
 void def_model_read_full(const char *element, bool names_before, def_reading *reading);
-
-// Walks a graph, graphv or xport vector (command word first) as librrd's option parser
-// does and calls visit with the index of each script element, in librrd's order, until
-// visit returns false. The image file of a graph is not a script element. Returns false,
-// visiting nothing, when librrd refuses the options and so reads no script. Other
-// commands have no script: nothing is visited.
-bool def_model_script(const char *command, int argc, char *const *argv,
-                      bool (*visit)(void *context, int index), void *context);
-
-// Whether librrd writes the image of a graph or graphv vector (command word first) as data
-// (--imgformat XML, XMLENUM, CSV, TSV, SSV, JSON or JSONTIME): that it writes whatever the
-// script holds, where a picture is drawn only for a script with something to draw.
-bool def_model_data_image(int argc, char *const *argv);
