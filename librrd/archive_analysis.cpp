@@ -14,7 +14,7 @@ namespace {
 
 // ---- librrd's readings of numbers.
 
-// rrd_scaled_duration: a count, or with a unit a duration in seconds divided by divisor.
+// A count, or with a unit a duration in seconds divided by divisor, as librrd reads both.
 bool scaled_duration(const char *token, unsigned long divisor, unsigned long *result)
 {
     char *end = nullptr;
@@ -387,16 +387,16 @@ struct row_operation {
     int element;
 };
 
-// handle_rra_defs: the row counts in 32 bits as librrd computes them, an archive left with
-// none dropped; mod_rras fills the rows an archive gets.
+// The archives' row counts after tune's changes, in 32 bits as librrd computes them; an
+// archive left with no rows is dropped, as librrd drops it.
 void rows_change(std::vector<tuned_archive> &archives, const std::vector<row_operation> &operations)
 {
     std::vector<tuned_archive> kept;
     for (size_t j = 0; j < archives.size(); ++j) {
         const row_operation *operation = nullptr;
-        for (const row_operation &o : operations) {
-            if (o.index == static_cast<int>(j)) {
-                operation = &o;
+        for (const row_operation &listed : operations) {
+            if (listed.index == static_cast<int>(j)) {
+                operation = &listed;
                 break;
             }
         }

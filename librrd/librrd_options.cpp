@@ -211,30 +211,31 @@ const command_model models[] = {
 
 const command_model *model_of(librrd_command command)
 {
-    for (const command_model &m : models) {
-        if (m.command == command) {
-            return &m;
+    for (const command_model &model : models) {
+        if (model.command == command) {
+            return &model;
         }
     }
     return nullptr;
 }
 
-bool in_release(const librrd_option &o, librrd_release release)
+bool in_release(const librrd_option &option, librrd_release release)
 {
-    return static_cast<int>(o.since) <= static_cast<int>(release);
+    return static_cast<int>(option.since) <= static_cast<int>(release);
 }
 
 // The entry whose long name is the text before the first "=" of written (what follows
 // "--"), all of it: a name that only begins an entry's is none.
-const librrd_option *long_entry(const command_model &m, librrd_release release, const char *written,
+const librrd_option *long_entry(const command_model &model, librrd_release release, const char *written,
                                 const char **value)
 {
     const char *equal = strchr(written, '=');
     const size_t length = equal != nullptr ? static_cast<size_t>(equal - written) : strlen(written);
     *value = equal != nullptr ? equal + 1 : nullptr;
-    for (const librrd_option *o = m.options; o->name != nullptr; ++o) {
-        if (in_release(*o, release) && strncmp(o->name, written, length) == 0 && o->name[length] == '\0') {
-            return o;
+    for (const librrd_option *option = model.options; option->name != nullptr; ++option) {
+        if (in_release(*option, release) && strncmp(option->name, written, length) == 0 &&
+            option->name[length] == '\0') {
+            return option;
         }
     }
     return nullptr;
@@ -243,25 +244,25 @@ const librrd_option *long_entry(const command_model &m, librrd_release release, 
 // The entry a letter of a cluster selects. librrd's short option string holds each code
 // as one char, in table order, so a code past 255 answers to its low byte; ':' marks
 // arguments there and selects nothing.
-const librrd_option *letter_entry(const command_model &m, librrd_release release, char letter)
+const librrd_option *letter_entry(const command_model &model, librrd_release release, char letter)
 {
     if (letter == ':') {
         return nullptr;
     }
-    for (const librrd_option *o = m.options; o->name != nullptr; ++o) {
-        if (in_release(*o, release) && static_cast<char>(o->code) == letter) {
-            return o;
+    for (const librrd_option *option = model.options; option->name != nullptr; ++option) {
+        if (in_release(*option, release) && static_cast<char>(option->code) == letter) {
+            return option;
         }
     }
     return nullptr;
 }
 
 // The entry the command acts on for a code, null when its switch has no case for it.
-const librrd_option *code_entry(const command_model &m, librrd_release release, int code)
+const librrd_option *code_entry(const command_model &model, librrd_release release, int code)
 {
-    for (const librrd_option *o = m.options; o->name != nullptr; ++o) {
-        if (in_release(*o, release) && o->code == code) {
-            return o;
+    for (const librrd_option *option = model.options; option->name != nullptr; ++option) {
+        if (in_release(*option, release) && option->code == code) {
+            return option;
         }
     }
     return nullptr;
@@ -473,10 +474,10 @@ class vector_reader {
 
 librrd_command librrd_command_named(const char *word)
 {
-    for (const command_model &m : models) {
+    for (const command_model &model : models) {
         // The first byte first: most words differ there, and each call looks its word up.
-        if (m.word[0] == word[0] && strcmp(m.word, word) == 0) {
-            return m.command;
+        if (model.word[0] == word[0] && strcmp(model.word, word) == 0) {
+            return model.command;
         }
     }
     return librrd_command::none;
@@ -494,8 +495,8 @@ librrd_release librrd_release_loaded()
 bool librrd_walk(librrd_command command, librrd_release release, int argc, char *const *argv,
                  librrd_visit visit, void *context)
 {
-    const command_model *m = model_of(command);
-    if (m == nullptr) {
+    const command_model *model = model_of(command);
+    if (model == nullptr) {
         return true;
     }
     bool open = true; // until the visitor has had enough
@@ -503,17 +504,17 @@ bool librrd_walk(librrd_command command, librrd_release release, int argc, char 
     librrd_item item;
     // The options, all of them even once the visitor is done: whether librrd refuses
     // them is the answer.
-    vector_reader options(*m, release, argc, argv);
+    vector_reader options(*model, release, argc, argv);
     while (options.next(item)) {
         if (item.kind != librrd_item_kind::operand) {
             put(item);
         }
     }
     const bool refused = options.refused();
-    if (refused && m->errors == on_error::stop) {
+    if (refused && model->errors == on_error::stop) {
         return false;
     }
-    vector_reader operands(*m, release, argc, argv);
+    vector_reader operands(*model, release, argc, argv);
     while (open && operands.next(item)) {
         if (item.kind == librrd_item_kind::operand) {
             put(item);
@@ -529,8 +530,8 @@ bool librrd_walk(librrd_command command, int argc, char *const *argv, librrd_vis
 
 const librrd_option *librrd_options_of(librrd_command command)
 {
-    const command_model *m = model_of(command);
-    return m != nullptr ? m->options : nullptr;
+    const command_model *model = model_of(command);
+    return model != nullptr ? model->options : nullptr;
 }
 
 bool librrd_item_is(const librrd_item &item, const char *name)
@@ -541,6 +542,6 @@ bool librrd_item_is(const librrd_item &item, const char *name)
 
 int librrd_script_first_operand(librrd_command command)
 {
-    const command_model *m = model_of(command);
-    return m != nullptr ? m->script_first_operand : -1;
+    const command_model *model = model_of(command);
+    return model != nullptr ? model->script_first_operand : -1;
 }

@@ -229,7 +229,7 @@ struct fill_share {
     uint32_t slot_begin, slot_end;
 };
 
-template <typename Stores> void share_fill(const fill_share &share)
+template <typename Stores> void write_share_with(const fill_share &share)
 {
     // Locals, so that the stores are not taken to change them.
     const series_links links = *share.links;
@@ -437,20 +437,20 @@ void cached_fill(const series_frame &frame, const series_links &links, const rrd
     }
 }
 
-void share_run(const fill_share &share)
+void write_share(const fill_share &share)
 {
 #ifdef __SSE2__
     if (share.stream) {
-        share_fill<streaming_stores>(share);
+        write_share_with<streaming_stores>(share);
         return;
     }
 #endif
-    share_fill<cached_stores>(share);
+    write_share_with<cached_stores>(share);
 }
 
-void *share_thread(void *share)
+void *write_share_on_thread(void *share)
 {
-    share_run(*static_cast<const fill_share *>(share));
+    write_share(*static_cast<const fill_share *>(share));
     return nullptr;
 }
 
@@ -510,7 +510,7 @@ unsigned fill_threads(size_t bytes)
 // Runs the shares: all but the first on threads of their own, which only write the
 // memory of their share; a share whose thread does not start runs here. The threads
 // block every signal, so none of the engine's handlers runs on them.
-void shares_run(fill_share *shares, unsigned count)
+void write_shares_in_threads(fill_share *shares, unsigned count)
 {
     pthread_t threads[RRD_SERIES_MAX_THREADS];
     bool started[RRD_SERIES_MAX_THREADS] = {};
@@ -524,27 +524,27 @@ void shares_run(fill_share *shares, unsigned count)
             pthread_attr_setstacksize(&attributes, size_t{256} << 10);
         }
         for (unsigned t = 1; t < count; ++t) {
-            started[t] = pthread_create(&threads[t], attributed ? &attributes : nullptr, share_thread,
-                                        &shares[t]) == 0;
+            started[t] = pthread_create(&threads[t], attributed ? &attributes : nullptr,
+                                        write_share_on_thread, &shares[t]) == 0;
         }
         if (attributed) {
             pthread_attr_destroy(&attributes);
         }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     }
-    share_run(shares[0]);
+    write_share(shares[0]);
     for (unsigned t = 1; t < count; ++t) {
         if (started[t]) {
             pthread_join(threads[t], nullptr);
         } else {
-            share_run(shares[t]);
+            write_share(shares[t]);
         }
     }
 }
 
 // The fill split among threads shares, rows and slots at whole cache lines (2 buckets and
 // 16 slots a line).
-void shares_fill(const fill_share &whole, unsigned threads)
+void split_and_write_shares(const fill_share &whole, unsigned threads)
 {
     const uint32_t rows = whole.frame->rows;
     const uint32_t slots = whole.links->slots;
@@ -561,7 +561,7 @@ void shares_fill(const fill_share &whole, unsigned threads)
                                  ? slots
                                  : static_cast<uint32_t>(uint64_t{slots} * (t + 1) / threads) & ~uint32_t{15};
     }
-    shares_run(shares, threads);
+    write_shares_in_threads(shares, threads);
 }
 
 } // namespace
@@ -599,7 +599,7 @@ void series_arrays_fill(const series_frame &frame, const rrd_value_t *block, siz
     if (threads == 1 && !whole.stream) {
         cached_fill(frame, links, whole.block, count, arrays, columns);
     } else {
-        shares_fill(whole, threads);
+        split_and_write_shares(whole, threads);
     }
 
     // Keys ascend: the next free key follows the last one.
