@@ -9,7 +9,7 @@
 set -uo pipefail
 . "$(dirname "$0")/../scripts/common.sh"
 
-need_packages librrd-dev rrdcached pkg-config g++ || exit 1
+need_packages librrd-dev rrdcached pkg-config g++ make || exit 1
 out="$root/bench/out/races"
 mkdir -p "$out"
 
@@ -49,11 +49,8 @@ graph_race() {
 
 races() { # races LABEL: with the librrd pkg-config finds
     local label=$1
-    g++ -std=c++17 -O1 -g -Wall -Wextra -o "$out/graph_race" "$root/tests/threads/graph_race.cpp" \
-        $(pkg-config --cflags --libs librrd) -Wl,-rpath,"$(pkg-config --variable=libdir librrd)" -lpthread &&
-        g++ -std=c++17 -O1 -g -Wall -Wextra -o "$out/daemon_race" "$root/tests/threads/daemon_race.cpp" \
-            $(pkg-config --cflags --libs librrd) -Wl,-rpath,"$(pkg-config --variable=libdir librrd)" -lpthread ||
-        return 1
+    # -B: built afresh for each release, into the same folder.
+    make -s -B -j2 -C "$root/tests/threads" OUT="$out" "$out/graph_race" "$out/daemon_race" || return 1
     echo "librrd $label graphs in 8 threads without a lock: $(graph_race "$out/graph_race")"
     echo "librrd $label updates in 8 threads through two daemons without a lock: $(daemon_race "$out/daemon_race")"
 }

@@ -178,11 +178,7 @@ host_run() {
 # (bench/races.sh shows what librrd does without the lock.)
 threads_legs() {
     local prefix=$1 module=$2 bin="$root/.build/threads"
-    mkdir -p "$bin"
-    g++ -std=c++17 -O1 -g -Wall -Wextra -o "$bin/graph_race" "$root/tests/threads/graph_race.cpp" \
-        $(pkg-config --cflags --libs librrd) -lpthread &&
-        g++ -std=c++17 -O1 -g -Wall -Wextra $("$prefix/bin/php-config" --includes) -o "$bin/host" \
-            "$root/tests/threads/host.cpp" -L"$prefix/lib/php" -Wl,-rpath,"$prefix/lib/php" -lphp -lpthread ||
+    make -s -j2 -C "$root/tests/threads" OUT="$bin" PHP_CONFIG="$prefix/bin/php-config" "$bin/graph_race" "$bin/host" ||
         { check "threads: build the race and host programs" false; return; }
     check "threads: librrd graphs in 8 threads with a lock" graph_race "$bin/graph_race" lock
     check "threads: 8 threads of requests, first run" host_run "$bin/host" "$module"
@@ -363,8 +359,7 @@ release_leg() {
     # librrd alone, no module, no lock: where the module lets graphs run in parallel,
     # this release must draw from several threads at once without failing.
     if [ "$("$dir/librrd/version_texts" "$version")" = "librrd $version: graphs in parallel" ]; then
-        if g++ -std=c++17 -O1 -g -Wall -Wextra -o "$dir/graph_race" "$root/tests/threads/graph_race.cpp" \
-            $(pkg-config --cflags --libs librrd) -lpthread; then
+        if make -s -C "$root/tests/threads" OUT="$dir" "$dir/graph_race"; then
             check "librrd $version: graphs in parallel, and librrd draws in 8 threads without a lock" \
                 graph_race "$dir/graph_race"
         else
@@ -377,8 +372,7 @@ release_leg() {
         copy_sources "$dir/zts"
         check "librrd $version: zts: build against the debug ZTS engine, no warnings" \
             build_module "$dir/zts" "$zts/bin/phpize" "$zts/bin/php-config"
-        if g++ -std=c++17 -O1 -g -Wall -Wextra $("$zts/bin/php-config" --includes) -o "$dir/host" \
-            "$root/tests/threads/host.cpp" -L"$zts/lib/php" -Wl,-rpath,"$zts/lib/php" -lphp -lpthread; then
+        if make -s -C "$root/tests/threads" OUT="$dir" PHP_CONFIG="$zts/bin/php-config" "$dir/host"; then
             check "librrd $version: zts: 8 threads of requests" host_run "$dir/host" "$dir/zts/modules/rrd.so"
             check "librrd $version: zts: 8 threads of requests through two daemons" \
                 daemons_run "$dir/host" "$dir/zts/modules/rrd.so"

@@ -58,8 +58,11 @@ $small = [
     'rrd_lastupdate, the result past memory_limit' => 'rrd_lastupdate("$dir/sources.rrd");',
     'rrd_graph, the result past memory_limit' => 'rrd_graph("$dir/g.png", array_merge([' . $window . ', "DEF:v=$dir/db.rrd:value:AVERAGE", "LINE1:v#ff0000"], array_fill(0, 1500, "PRINT:v:AVERAGE:%2000.0lf")));',
 ];
+// The slowest children (the large results) start first; the results print in the table's order.
+$results = valgrind_php_all(array_map(fn ($code) => [$prelude . $code, ['memory_limit' => '2M']], $small)
+    + array_map(fn ($code) => [$prelude . $code, []], $cases));
 foreach ($cases + $small as $label => $code) {
-    [$output, $errors] = valgrind_php($prelude . $code, isset($small[$label]) ? ['memory_limit' => '2M'] : []);
+    [$output, $errors] = $results[$label];
     preg_match('/Fatal error: (.*) in \S+ on line \d+$/m', $output, $fatal);
     preg_match('/^handler: .*$/m', $output, $handler);
     printf("%s: %s%s; %s; valgrind errors: %d\n", $label, $handler ? "$handler[0]; " : '', $fatal[1] ?? 'no fatal error',
