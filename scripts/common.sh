@@ -120,10 +120,12 @@ build_lock() {
     fi
 }
 
-# wait_socket SOCKET: five seconds at most for a daemon's socket to appear.
+# wait_socket SOCKET: five seconds at most for a daemon to accept connections on SOCKET.
+# The socket appears when the daemon binds it, a moment before it listens: a client that
+# connects in between is refused, so the wait ends with a connection made.
 wait_socket() {
     for _ in $(seq 100); do
-        [ -S "$1" ] && return 0
+        [ -S "$1" ] && php -n -r 'exit(@stream_socket_client("unix://" . $argv[1]) === false ? 1 : 0);' "$1" && return 0
         sleep 0.05
     done
     return 1

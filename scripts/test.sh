@@ -223,7 +223,7 @@ daemons_run() {
         addresses+=("unix:$work/$d.sock")
     done
     for d in a b; do
-        for _ in $(seq 100); do [ -S "$work/$d.sock" ] && break; sleep 0.05; done
+        wait_socket "$work/$d.sock"
     done
     RRD_THREAD_DAEMONS="${addresses[*]}" host_run "$host" "$module"
     status=$?

@@ -19,9 +19,7 @@ $socket = "$dir/rrdcached.sock";
 $address = "unix:$socket";
 $daemon = proc_open(['rrdcached', '-g', '-l', $address, '-p', "$dir/rrdcached.pid", '-w', '3600', '-z', '1'],
     [0 => ['file', '/dev/null', 'r'], 1 => ['file', "$dir/rrdcached.log", 'a'], 2 => ['file', "$dir/rrdcached.log", 'a']], $pipes);
-for ($i = 0; $i < 100 && !file_exists($socket); $i++) {
-    usleep(50000);
-}
+daemon_wait($socket);
 register_shutdown_function(function () use ($daemon) {
     proc_terminate($daemon);
     proc_close($daemon);

@@ -21,9 +21,7 @@ $address = "unix:$socket";
 $daemon = proc_open(['rrdcached', '-g', '-l', $address, '-b', "$dir/base", '-B', '-p', "$dir/rrdcached.pid",
     '-w', '3600', '-z', '1'], [0 => ['file', '/dev/null', 'r'], 1 => ['file', "$dir/rrdcached.log", 'a'],
     2 => ['file', "$dir/rrdcached.log", 'a']], $pipes);
-for ($i = 0; $i < 100 && !file_exists($socket); $i++) {
-    usleep(50000);
-}
+daemon_wait($socket);
 var_dump(file_exists($socket));
 register_shutdown_function(function () use (&$daemon) {
     if (is_resource($daemon)) {
