@@ -305,9 +305,16 @@ librrd_program() {
     make -s -C "$root/tests/librrd" OUT="$out" "$out/$program" && "$out/$program" "$@"
 }
 
+# librrd_programs_build OUT: every program over librrd alone, built at once (a program that
+# does not build fails its own check, which makes it again and shows why).
+librrd_programs_build() {
+    make -s -j"$(nproc)" -C "$root/tests/librrd" OUT="$1" all >/dev/null 2>&1 || true
+}
+
 # librrd_programs LABEL OUT: the option walk and the "%" slots against librrd's own reading.
 librrd_programs() {
     local label=$1 out=$2
+    librrd_programs_build "$out"
     check "$label: options as librrd's parser reads them, walk against librrd" \
         librrd_program "$out" options_differential "${RRD_OPTIONS_VECTORS:-3000}" "${RRD_OPTIONS_SEED:-17}"
     check "$label: where librrd formats the caller's text a second time is where the module refuses \"%\"" \
@@ -543,6 +550,7 @@ leg_nts() {
     local def_seed
     def_seed=$(seed_of "${RRD_DEF_SEED:-11}")
     log "librrd's own reading against the module's model of it"
+    librrd_programs_build "$root/.build/librrd"
     check "librrd: DEF files as librrd reads them, model against librrd (seed $def_seed)" \
         librrd_program "$root/.build/librrd" def_differential "${RRD_DEF_ELEMENTS:-10000}" "$def_seed"
     check "librrd: the refused input still crashes librrd" librrd_program "$root/.build/librrd" crashers
