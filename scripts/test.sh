@@ -475,25 +475,17 @@ main_module() {
     check "build the stand-in" make -s -C "$root/tests/standin"
 }
 
-# narrow_stores_module: the module built to fill small series with 16-byte stores only,
-# the path a processor without 32-byte stores takes (this one takes the other).
-narrow_stores_module() {
-    local dir="$root/.build/narrow-stores"
+# variant_module NAME FLAG: the module built into .build/NAME with one build setting:
+# -DRRD_SERIES_WIDE_STORES=0 fills small series with 16-byte stores only, the path a
+# processor without 32-byte stores takes (this one takes the other); -DRRD_ENGINE_LAYOUT=0
+# uses the engine's own API where the module otherwise writes or reads the engine's
+# layouts, the path an engine other than 8.2 and 8.4 takes (module/engine_layout.h).
+variant_module() {
+    local dir="$root/.build/$1"
     rm -rf "$dir"
     mkdir -p "$dir"
     copy_sources "$dir"
-    CXXFLAGS="-g -O2 -DRRD_SERIES_WIDE_STORES=0" build_module "$dir" phpize php-config
-}
-
-# engine_api_module: the module built with -DRRD_ENGINE_LAYOUT=0, on the engine's own API
-# where it otherwise writes or reads the engine's layouts: the path an engine other than 8.2
-# and 8.4 takes (module/engine_layout.h).
-engine_api_module() {
-    local dir="$root/.build/engine-api"
-    rm -rf "$dir"
-    mkdir -p "$dir"
-    copy_sources "$dir"
-    CXXFLAGS="-g -O2 -DRRD_ENGINE_LAYOUT=0" build_module "$dir" phpize php-config
+    CXXFLAGS="-g -O2 $2" build_module "$dir" phpize php-config
 }
 
 # layout_imports LAYOUT-MODULE API-MODULE: the module on the engine's layouts links the
@@ -558,12 +550,12 @@ leg_nts() {
     frame_checks nts "$(command -v php)" "$module"
     check "demo: a fresh temporary folder, removed at the end (on failure too); a folder given is kept" demo_folders
     run_suite nts "$(command -v php)" "$module"
-    check "build the module with 16-byte stores only" narrow_stores_module
+    check "build the module with 16-byte stores only" variant_module narrow-stores -DRRD_SERIES_WIDE_STORES=0
     if [ -f "$root/.build/narrow-stores/modules/rrd.so" ]; then
         run_suite "nts, 16-byte stores" "$(command -v php)" "$root/.build/narrow-stores/modules/rrd.so" -- \
             "$root/tests/series"
     fi
-    check "build the module on the engine's API only (-DRRD_ENGINE_LAYOUT=0)" engine_api_module
+    check "build the module on the engine's API only (-DRRD_ENGINE_LAYOUT=0)" variant_module engine-api -DRRD_ENGINE_LAYOUT=0
     if [ -f "$root/.build/engine-api/modules/rrd.so" ]; then
         check "the engine's-API build links no thread start; the other does" \
             layout_imports "$module" "$root/.build/engine-api/modules/rrd.so"
