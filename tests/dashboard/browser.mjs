@@ -5,13 +5,14 @@
 // answer with an HTTP error in plain text, and the page shows a failure in the graph's
 // place. Prints one line per failed check; exits 1 if any failed.
 //
-//   node browser.mjs BASE-URL DATA-FOLDER OUTPUT-FOLDER
+//   node browser.mjs BASE-URL DATA-FOLDER OUTPUT-FOLDER [TIME-ZONE]
+// TIME-ZONE: the zone the server was given (TZ), which the page must name.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { browse, check, checkError, checkImage, finish, openPage, pageGraphs } from './common.mjs';
 
-const [base, data, out] = process.argv.slice(2);
+const [base, data, out, zone] = process.argv.slice(2);
 const graphUrl = (file, query = '') => `${base}/graph?graph=${encodeURIComponent(`file:${file}`)}${query}`;
 const dataUrl = (file, query = '') => `${base}/data?graph=${encodeURIComponent(`file:${file}`)}${query}`;
 
@@ -30,6 +31,10 @@ await browse(async (page, responses) => {
     const offered = await page.$$eval('nav.spans a[href*="span="]', (as) => as.map((a) => a.textContent));
     // Two days of one-minute samples and a week of half-hour ones: nothing past the week.
     check(JSON.stringify(offered) === JSON.stringify(['1h', '6h', '1d', '2d', '1w']), `spans offered: ${offered}`);
+    if (zone) {
+        const named = await page.getAttribute('.zone', 'data-zone');
+        check(named === zone, `time zone: the page names ${named}, the server was given ${zone}`);
+    }
     let saved = 0;
     for (const span of offered) {
         const response = await openPage(page, `${base}/?span=${span}`);

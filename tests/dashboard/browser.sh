@@ -3,7 +3,8 @@
 # The dashboard end to end, in headless Chromium, as a user runs it:
 #   1. scripts/dashboard.sh with its demonstration data (rrdcached included): browser.mjs
 #      checks the page and the error answers, compare.php the JSON series against the
-#      rrdtool program's;
+#      rrdtool program's; then the same over the same data behind Debian's nginx and
+#      php-fpm, from the site and pool the dashboard ships (fpm.sh);
 #   2. scripts/dashboard.sh DIR over a folder that Debian's collectd writes, a sample a
 #      second: host "alpha" with its rrdtool plugin, host "beta" with its rrdcached plugin
 #      through an rrdcached of this test's; beside them a Munin-layout tree and odd files
@@ -17,6 +18,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../scripts/common.sh"
+. "$here/fpm.sh"
 module=$1
 php=${PHP:-php}
 
@@ -26,13 +28,14 @@ need_packages chromium rrdtool rrdcached collectd-core libmnl0 python3 procps ||
 # Node.js may come from elsewhere than Debian, with its own npm.
 command -v node >/dev/null || need_packages nodejs || exit 1
 command -v npm >/dev/null || need_packages npm || exit 1
+fpm_packages || exit 1
 npm_ci() { (cd "$here" && npm ci --no-audit --no-fund); }
 logged "npm ci in tests/dashboard" npm_ci || exit 1
 
 work=$(mktemp -d)
 out=$root/.build/dashboard
 rm -rf "$out"
-mkdir -p "$out/demo" "$out/folder"
+mkdir -p "$out/demo" "$out/folder" "$out/fpm"
 free_port() { "$php" -n -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo explode(":", stream_socket_get_name($s, false))[1];'; }
 answers() { "$php" -n -r "exit(@fsockopen('127.0.0.1', $1) ? 0 : 1);"; }
 
@@ -42,6 +45,7 @@ step=
 cleanup() {
     local pid
     [ -z "$step" ] || { kill -TERM "$step" 2>/dev/null && wait "$step" 2>/dev/null; }
+    fpm_stop
     for pid in "${dashboards[@]}"; do
         kill -TERM "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
     done
@@ -215,6 +219,28 @@ RRDCACHED_ADDRESS=unix:$work/demo/rrdcached.sock DASHBOARD_DATA=$work/demo \
 # The built-in server with its workers: one master and PHP_CLI_SERVER_WORKERS (4) more.
 servers=$(grep -c 'Development Server (http://127.0.0.1:'"$port"') started' "$out/demo/dashboard.log")
 [ "$servers" -eq 5 ] || { echo "dashboard: $servers server processes started, expected 5"; status=1; }
+# The same checks behind nginx and php-fpm, while the demonstration's rrdcached runs: the
+# pool's environment (which FPM clears) names the folder, the daemon and a time zone.
+fpm_port=$(free_port)
+if fpm_start "$work/fpm" "$module" "$work/demo" "$fpm_port" TZ=America/St_Johns \
+    RRDCACHED_ADDRESS="unix:$work/demo/rrdcached.sock"; then
+    run_step node "$here/browser.mjs" "http://127.0.0.1:$fpm_port" "$work/demo" "$out/fpm" America/St_Johns || status=1
+    RRDCACHED_ADDRESS=unix:$work/demo/rrdcached.sock DASHBOARD_DATA=$work/demo \
+        run_step "$php" -n -d extension="$module" "$here/compare.php" "$out/fpm" || status=1
+else
+    status=1
+fi
+fpm_stop
+crashes=$(fpm_crashes)
+[ "$crashes" -eq 0 ] || { echo "php-fpm: $crashes workers ended by a signal"; status=1; }
+for pid in "$work/fpm/php-fpm.pid" "$work/fpm/nginx/nginx.pid"; do
+    [ ! -e "$pid" ] || { echo "fpm: $pid still there after the stop"; status=1; }
+done
+if answers "$fpm_port" || [ -S "$work/fpm/fpm.sock" ]; then
+    echo "fpm: nginx or php-fpm still answers after the stop"
+    status=1
+fi
+cp "$work/fpm/php-fpm.log" "$out/fpm/" 2>/dev/null
 # Stopped, the command leaves nothing running: no server on the port, no rrdcached.
 pid=$(cat "$work/demo/rrdcached.pid" 2>/dev/null)
 stopped "$demo" "$port" || status=1

@@ -11,6 +11,9 @@
 #                                     over DATA, the module MODULE loaded by the pool, more
 #                                     env[] lines for the pool (TZ=..., RRDCACHED_ADDRESS=...);
 #                                     returns once a page answers
+#       FPM_MASTER=1: the master loads the module instead (as `phpenmod rrd` has it), and
+#       the pool's extension line is left out
+#       FPM_POOL_LINES: more lines for the pool (pm.max_requests = 20, ...)
 #   fpm_stop                          stops both and waits for them to end
 #   fpm_crashes                       how many workers php-fpm's log says a signal ended
 #
@@ -54,7 +57,11 @@ fpm_start() {
         fpm_fill "$pool" 'listen = /run/php/rrd-dashboard.sock' "listen = $work/fpm.sock" &&
         fpm_fill "$pool" 'env[DASHBOARD_DATA] = /var/lib/collectd/rrd' "env[DASHBOARD_DATA] = $data" &&
         fpm_fill "$pool" 'php_admin_value[open_basedir] = /srv/rrd-dashboard:/var/lib/collectd/rrd' "php_admin_value[open_basedir] = $dashboard:$data" &&
-        fpm_fill "$pool" 'php_admin_value[extension] = rrd.so' "php_admin_value[extension] = $module" &&
+        if [ "${FPM_MASTER:-0}" = 1 ]; then
+            fpm_fill "$pool" 'php_admin_value[extension] = rrd.so' "; the module: loaded by the master"
+        else
+            fpm_fill "$pool" 'php_admin_value[extension] = rrd.so' "php_admin_value[extension] = $module"
+        fi &&
         fpm_fill "$site" 'listen 127.0.0.1:8080;' "listen 127.0.0.1:$port;" &&
         fpm_fill "$site" 'root /srv/rrd-dashboard;' "root $dashboard;" &&
         fpm_fill "$site" 'fastcgi_pass unix:/run/php/rrd-dashboard.sock;' "fastcgi_pass unix:$work/fpm.sock;" || return 1
@@ -66,6 +73,7 @@ fpm_start() {
             echo "env[${setting%%=*}] = ${setting#*=}" >>"$pool"
         fi
     done
+    [ -z "${FPM_POOL_LINES:-}" ] || echo "$FPM_POOL_LINES" >>"$pool"
     # php-fpm's own part: in the foreground, its log and pid here, the pool above.
     cat >"$work/php-fpm.conf" <<EOF
 [global]
@@ -94,9 +102,10 @@ http {
 }
 EOF
     # -n: no php.ini, as the built-in server runs; -R: a test run as root keeps its user.
-    local as_root=()
-    [ "$(id -u)" -ne 0 ] || as_root=(-R)
-    "$(fpm_binary)" -n -F "${as_root[@]}" -y "$work/php-fpm.conf" >"$work/php-fpm.out" 2>&1 &
+    local options=(-n -F)
+    [ "$(id -u)" -ne 0 ] || options+=(-R)
+    [ "${FPM_MASTER:-0}" != 1 ] || options+=(-d "extension=$module")
+    "$(fpm_binary)" "${options[@]}" -y "$work/php-fpm.conf" >"$work/php-fpm.out" 2>&1 &
     fpm_pids+=($!)
     wait_socket "$work/fpm.sock" || { echo "fpm: php-fpm did not start" >&2; cat "$work/php-fpm.out" "$work/php-fpm.log" >&2; return 1; }
     nginx -p "$work/nginx" -e "$work/nginx/error.log" -c "$work/nginx/nginx.conf" -g 'daemon off;' >"$work/nginx.out" 2>&1 &
@@ -122,4 +131,8 @@ fpm_stop() {
     fpm_pids=()
 }
 
-fpm_crashes() { grep -c 'exited on signal' "$fpm_work/php-fpm.log" 2>/dev/null || true; }
+fpm_crashes() {
+    local n
+    n=$(grep -c 'exited on signal' "$fpm_work/php-fpm.log" 2>/dev/null)
+    echo "${n:-0}"
+}
