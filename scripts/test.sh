@@ -398,7 +398,7 @@ sources_formatted() {
         2>/dev/null) php_rrd.h)
 }
 sources_licensed() {
-    (cd "$root" && ! git ls-files -- '*.cpp' '*.h' '*.c' '*.php' '*.inc' '*.sh' '*.py' '*.pl' '*.m4' .ci/run \
+    (cd "$root" && ! git ls-files -- '*.cpp' '*.h' '*.c' '*.php' '*.inc' '*.sh' '*.py' '*.pl' '*.m4' '*.conf' '*.frag' .ci/run \
         ':!*_arginfo.h' | xargs grep -L SPDX-License-Identifier | grep .)
 }
 # make test where a program is missing: a test that runs it skips, with its reason.
@@ -563,6 +563,9 @@ leg_nts() {
         # lists (tests/graph/info*.phpt, the memory limit in tests/bailout) and the fiber's stack
         # (tests/security/fiber_stack.phpt), which the other tests reach too.
         run_suite "nts, the engine's API" "$(command -v php)" "$root/.build/engine-api/modules/rrd.so"
+        # The two builds, of different code, installed over each other.
+        check "make install over a running php-fpm: a new file renamed into place, no worker crashed; written in place, workers crash" \
+            bash "$root/tests/install/over_fpm.sh" "$root" "$root/.build/engine-api"
     fi
     check "dashboard: scripts/dashboard.sh served, checked in headless Chromium" bash "$root/tests/dashboard/browser.sh" "$module"
 }

@@ -119,13 +119,19 @@ EOF
     return 1
 }
 
-# SIGQUIT: each ends gracefully, its workers first.
+# SIGQUIT: each ends gracefully, its workers first; ten seconds at most, then SIGKILL.
 fpm_stop() {
-    local pid
+    local pid state
     for pid in "${fpm_pids[@]}"; do
         kill -QUIT "$pid" 2>/dev/null
     done
     for pid in "${fpm_pids[@]}"; do
+        for _ in $(seq 100); do
+            state=$(ps -o stat= -p "$pid")
+            [ -z "$state" ] || [[ $state == Z* ]] && break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
     fpm_pids=()
