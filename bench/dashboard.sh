@@ -9,16 +9,20 @@
 #      time as a browser does; the best of ROUNDS rounds;
 #   2. the demonstration data's traffic graph, REQUESTS times, CONCURRENCY at a time (ab):
 #      graphs per second.
+# Both again with the dashboard behind Debian's nginx and php-fpm, from the site and pool it
+# ships (tests/dashboard/fpm.sh; the pool's workers as shipped).
 # Both images of a graph are the same bytes before anything is timed.
 #   bash bench/dashboard.sh [REQUESTS] [CONCURRENCY] [ROUNDS]
 set -euo pipefail
 . "$(dirname "$0")/../scripts/common.sh"
+. "$root/tests/dashboard/fpm.sh"
 
 requests=${1:-2000}
 concurrency=${2:-8}
 rounds=${3:-3}
 export PHP_CLI_SERVER_WORKERS=${PHP_CLI_SERVER_WORKERS:-4}
 need_packages "${module_packages[@]}" rrdtool rrdcached apache2-utils curl
+fpm_packages
 if [ ! -f "$root/modules/rrd.so" ]; then
     log "building the module"
     build_module "$root" phpize php-config
@@ -28,6 +32,7 @@ free_port() { php -n -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo ex
 pids=()
 stop() {
     local pid
+    fpm_stop
     for pid in "${pids[@]}"; do
         kill -TERM -- "-$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
@@ -104,6 +109,23 @@ done
 page_ms=$(printf '%s\n' "${page_times[@]}" | best)
 module_ms=$(printf '%s\n' "${module_times[@]}" | best)
 rrdtool_ms=$(printf '%s\n' "${rrdtool_times[@]}" | best)
+# The same page and graphs behind nginx and php-fpm, in the time zone scripts/dashboard.sh
+# takes (the images are compared).
+zone=${TZ:-$(cat /etc/timezone 2>/dev/null || readlink /etc/localtime 2>/dev/null | sed 's|.*/zoneinfo/||')}
+zone=${zone:-UTC}
+fpm_workers=$(sed -n 's/^pm.max_children = //p' "$root/examples/dashboard/fpm-pool.conf")
+fpm_port=$(free_port)
+fpm_start "$work/fpm-tree" "$root/modules/rrd.so" "$tree" "$fpm_port" TZ="$zone" || exit 1
+same_image "http://127.0.0.1:$port$(head -1 "$work/graphs")" "http://127.0.0.1:$fpm_port$(head -1 "$work/graphs")"
+fpm_page_times=() fpm_times=()
+for _ in $(seq "$rounds"); do
+    t=$(ms); curl -sf -o /dev/null "http://127.0.0.1:$fpm_port/?host=bench&span=1d"; fpm_page_times+=($(($(ms) - t)))
+    t=$(ms); fetch_all "$fpm_port"; fpm_times+=($(($(ms) - t)))
+done
+fpm_stop
+fpm_tree_crashes=$(fpm_crashes)
+fpm_page_ms=$(printf '%s\n' "${fpm_page_times[@]}" | best)
+fpm_ms=$(printf '%s\n' "${fpm_times[@]}" | best)
 
 # 2. One graph, many times: the demonstration data.
 demo_port=$(free_port)
@@ -132,6 +154,12 @@ rate() { # rate URL: requests per second; any failed or non-200 answer fails the
 log "$requests graph requests, $concurrency at a time, $PHP_CLI_SERVER_WORKERS workers each"
 module_rate=$(rate "http://127.0.0.1:$demo_port/graph?$query")
 rrdtool_rate=$(rate "http://127.0.0.1:$demo_other/graph?$query")
+fpm_port=$(free_port)
+fpm_start "$work/fpm-demo" "$root/modules/rrd.so" "$work/data" "$fpm_port" TZ="$zone" RRDCACHED_ADDRESS="unix:$work/data/rrdcached.sock" || exit 1
+same_image "http://127.0.0.1:$demo_port/graph?$query" "http://127.0.0.1:$fpm_port/graph?$query"
+fpm_rate=$(rate "http://127.0.0.1:$fpm_port/graph?$query")
+fpm_stop
+fpm_demo_crashes=$(fpm_crashes)
 
 echo "host of 100 graphs (400 files), $PHP_CLI_SERVER_WORKERS workers, graphs 6 at a time, best of $rounds rounds:"
 printf '  %-44s %6s ms\n' 'the page (discovery, rrd_info of each file)' "$page_ms" \
@@ -140,3 +168,7 @@ awk -v a="$module_ms" -v b="$rrdtool_ms" 'BEGIN { printf "  ratio rrdtool progra
 echo "one graph, $requests requests, $concurrency at a time:"
 printf '  %-44s %10s\n' 'dashboard (module, in memory)' "$module_rate/s" 'rrdtool program per request' "$rrdtool_rate/s"
 awk -v a="$module_rate" -v b="$rrdtool_rate" 'BEGIN { printf "  ratio module / rrdtool program: %.2f\n", a / b }'
+echo "behind nginx and php-fpm ($fpm_workers workers, the pool as shipped), the same files:"
+printf '  %-44s %6s ms\n' 'the page of 100 graphs' "$fpm_page_ms" 'its 100 graphs, 6 at a time' "$fpm_ms"
+printf '  %-44s %10s\n' "one graph, $requests requests, $concurrency at a time" "$fpm_rate/s"
+echo "  failed requests: 0 of $((requests + 100 * rounds)); workers ended by a signal: $((fpm_tree_crashes + fpm_demo_crashes))"

@@ -17,7 +17,7 @@
 #   fpm_stop                          stops both and waits for them to end
 #   fpm_crashes                       how many workers php-fpm's log says a signal ended
 #
-# php-fpm is the PHP under test's (php-fpm8.2 on Debian 12, php-fpm8.4 on Debian 13), or FPM.
+# Safe under set -e. php-fpm is the PHP under test's (php-fpm8.2 on Debian 12, php-fpm8.4 on Debian 13), or FPM.
 
 fpm_binary() { echo "${FPM:-php-fpm$php_version}"; }
 fpm_packages() {
@@ -123,22 +123,22 @@ EOF
 fpm_stop() {
     local pid state
     for pid in "${fpm_pids[@]}"; do
-        kill -QUIT "$pid" 2>/dev/null
+        kill -QUIT "$pid" 2>/dev/null || true
     done
     for pid in "${fpm_pids[@]}"; do
         for _ in $(seq 100); do
-            state=$(ps -o stat= -p "$pid")
+            state=$(ps -o stat= -p "$pid") || true
             [ -z "$state" ] || [[ $state == Z* ]] && break
             sleep 0.1
         done
-        kill -KILL "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
     fpm_pids=()
 }
 
 fpm_crashes() {
     local n
-    n=$(grep -c 'exited on signal' "$fpm_work/php-fpm.log" 2>/dev/null)
+    n=$(grep -c 'exited on signal' "$fpm_work/php-fpm.log" 2>/dev/null) || true
     echo "${n:-0}"
 }
