@@ -8,7 +8,9 @@
 #                         parses and agrees with it (name, version, licence)
 #   package.sh pack DIR   `pecl package` into DIR; prints the archive's path
 #   package.sh build TGZ  a fresh copy from the archive: phpize, configure, make, make test
-#   package.sh install TGZ  `pecl install` of the archive into a throwaway prefix, then loads it
+#   package.sh install TGZ  `pecl install` of the archive into a throwaway prefix, then loads it;
+#                         installed again over it, pecl writes the installed file in place,
+#                         and moved aside first, the old file is left as it was
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -146,6 +148,29 @@ install() {
             -r "exit(extension_loaded('rrd') && phpversion('rrd') === '$version' && function_exists('rrd_version') ? 0 : 1);"
     status=$?
     [ $status -eq 0 ] || tail -30 "$prefix/install.log" >&2
+    # Over a running php-fpm an install must leave the old file to the processes that map it
+    # (tests/install/over_fpm.sh). pecl writes over it in place (PEAR's installer copies with
+    # PHP's copy()); the README's way moves it aside first. Seen from a process that holds the
+    # old file open: its modification time moves only when the file is written.
+    local held changed way
+    for way in over moved; do
+        [ $status -eq 0 ] || break
+        exec {held}<"$prefix/ext/rrd.so"
+        changed=$(stat -L -c %y "/dev/fd/$held")
+        sleep 1.1
+        [ $way = over ] || mv "$prefix/ext/rrd.so" "$prefix/ext/rrd.so.old"
+        MAKEFLAGS=-j$(nproc) PATH="$prefix/bin:$PATH" pecl -c "$conf" install -f --nodeps "$tgz" </dev/null >"$prefix/again.log" 2>&1 ||
+            { tail -30 "$prefix/again.log" >&2; status=1; }
+        if [ $way = over ] && [ "$(stat -L -c %y "/dev/fd/$held")" = "$changed" ]; then
+            echo "pecl install no longer writes the installed file in place: the README's advice can go" >&2
+            status=1
+        elif [ $way = moved ] && [ "$(stat -L -c %y "/dev/fd/$held")" != "$changed" ]; then
+            echo "pecl install wrote into the file moved aside" >&2
+            status=1
+        fi
+        exec {held}<&-
+        rm -f "$prefix/ext/rrd.so.old"
+    done
     rm -rf "$prefix"
     return $status
 }
@@ -158,5 +183,5 @@ check) check ;;
 pack) pack "$2" ;;
 build) build "$2" ;;
 install) install "$2" ;;
-*) sed -n '3,11p' "$0" >&2; exit 2 ;;
+*) sed -n '3,13p' "$0" >&2; exit 2 ;;
 esac

@@ -586,7 +586,7 @@ leg_packages() {
     check "pecl package" "$root/scripts/package.sh" pack "$package_dir"
     archive=$(ls "$package_dir"/rrd-*.tgz 2>/dev/null)
     check "the archive, fresh: phpize, configure, make, make test" "$root/scripts/package.sh" build "${archive:-none}"
-    check "pecl install of the archive into a throwaway prefix, loaded" "$root/scripts/package.sh" install "${archive:-none}"
+    check "pecl install of the archive into a throwaway prefix, loaded; again over it, written in place; moved aside first, the old file untouched" "$root/scripts/package.sh" install "${archive:-none}"
     rm -rf "$package_dir"
 }
 
