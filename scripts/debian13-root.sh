@@ -15,11 +15,12 @@ stamp="$target/.rrd-debian13-root-complete"
 base_stamp="$target/.rrd-debian13-base-complete"
 
 # What the test command runs in the root: the module's build (PHP 8.4, librrd 1.7.2), the
-# suite's programs, the source and package checks, the dashboard's browser test, and the
+# suite's programs, the source and package checks, the dashboard's browser test and the
+# install check (both behind nginx and php-fpm), and the
 # build of librrd releases from their archives.
 packages=(php8.4-cli php8.4-dev php8.4-xml librrd-dev rrdtool rrdcached pkg-config g++ make
     binutils procps valgrind python3 strace git ca-certificates clang-format php-parser php-pear locales
-    chromium nodejs npm
+    chromium nodejs npm nginx php8.4-fpm curl apache2-utils
     build-essential autoconf automake libtool gettext autopoint libpango1.0-dev libxml2-dev
     libglib2.0-dev libpng-dev groff-base)
 

@@ -241,6 +241,19 @@ if answers "$fpm_port" || [ -S "$work/fpm/fpm.sock" ]; then
     status=1
 fi
 cp "$work/fpm/php-fpm.log" "$out/fpm/" 2>/dev/null
+# Without env[DASHBOARD_DATA] (php-fpm clears the environment) every request fails: 500,
+# and the reason in nginx's error log, where php-fpm passes the workers' log lines.
+if FPM_NO_DATA=1 fpm_start "$work/fpm-no-data" "$module" "$work/demo" "$fpm_port"; then
+    for target in / "/graph?graph=file%3Acpu.rrd"; do
+        code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$fpm_port$target")
+        [ "$code" = 500 ] || { echo "fpm without DASHBOARD_DATA: $target answered $code, not 500"; status=1; }
+    done
+    grep -q 'DASHBOARD_DATA does not name the folder of the RRD files' "$work/fpm-no-data/nginx/error.log" ||
+        { echo "fpm without DASHBOARD_DATA: nginx's error log does not say why"; status=1; }
+else
+    status=1
+fi
+fpm_stop
 # Stopped, the command leaves nothing running: no server on the port, no rrdcached.
 pid=$(cat "$work/demo/rrdcached.pid" 2>/dev/null)
 stopped "$demo" "$port" || status=1

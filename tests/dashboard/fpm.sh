@@ -14,6 +14,7 @@
 #       FPM_MASTER=1: the master loads the module instead (as `phpenmod rrd` has it), and
 #       the pool's extension line is left out
 #       FPM_POOL_LINES: more lines for the pool (pm.max_requests = 20, ...)
+#       FPM_NO_DATA=1: the pool's env[DASHBOARD_DATA] line left out
 #   fpm_stop                          stops both and waits for them to end
 #   fpm_crashes                       how many workers php-fpm's log says a signal ended
 #
@@ -21,7 +22,7 @@
 
 fpm_binary() { echo "${FPM:-php-fpm$php_version}"; }
 fpm_packages() {
-    need_packages nginx "php$php_version-fpm" procps || return 1
+    need_packages nginx "php$php_version-fpm" procps curl || return 1
 }
 
 fpm_pids=()
@@ -55,7 +56,8 @@ fpm_start() {
         fpm_fill "$pool" 'listen.owner = www-data' "listen.owner = $user" &&
         fpm_fill "$pool" 'listen.group = www-data' "listen.group = $group" &&
         fpm_fill "$pool" 'listen = /run/php/rrd-dashboard.sock' "listen = $work/fpm.sock" &&
-        fpm_fill "$pool" 'env[DASHBOARD_DATA] = /var/lib/collectd/rrd' "env[DASHBOARD_DATA] = $data" &&
+        fpm_fill "$pool" 'env[DASHBOARD_DATA] = /var/lib/collectd/rrd' \
+            "$([ "${FPM_NO_DATA:-0}" = 1 ] && echo '; left out' || echo "env[DASHBOARD_DATA] = $data")" &&
         fpm_fill "$pool" 'php_admin_value[open_basedir] = /srv/rrd-dashboard:/var/lib/collectd/rrd' "php_admin_value[open_basedir] = $dashboard:$data" &&
         if [ "${FPM_MASTER:-0}" = 1 ]; then
             fpm_fill "$pool" 'php_admin_value[extension] = rrd.so' "; the module: loaded by the master"
