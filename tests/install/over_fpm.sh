@@ -117,10 +117,13 @@ for loaded in pool master; do
         FPM_MASTER=1 fpm_start "$work/fpm" "$work/ext/rrd.so" "$work/data" "$port" || { fail "inplace: php-fpm and nginx did not start"; continue; }
         curl -s -o /dev/null "http://127.0.0.1:$port$graph"
         install_once inplace "${builds[1]}"
-        for i in $(seq 16); do curl -s -o /dev/null "http://127.0.0.1:$port$graph"; done
+        gateway=0
+        for i in $(seq 16); do
+            [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$graph")" != 502 ] || gateway=$((gateway + 1))
+        done
         crashes=$(fpm_crashes)
-        [ "$crashes" -gt 0 ] || fail "inplace: no worker crashed after the module was written over in place"
-        echo "install: written over in place once: $crashes workers crashed"
+        [ "$crashes" -gt 0 ] && [ "$gateway" -gt 0 ] || fail "inplace: after the module was written over in place, $crashes workers crashed, nginx answered 502 $gateway times"
+        echo "install: written over in place once: $crashes workers crashed, 16 requests answered 502 $gateway times"
         fpm_stop
     fi
 done
