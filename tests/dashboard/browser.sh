@@ -254,6 +254,22 @@ else
     status=1
 fi
 fpm_stop
+# What the pool gives the scripts, seen by a router.php of this test's in place of the
+# dashboard's: open_basedir, the environment, the module.
+mkdir -p "$work/probe"
+cat >"$work/probe/router.php" <<'PROBE'
+<?php
+echo json_encode(['open_basedir' => ini_get('open_basedir'), 'DASHBOARD_DATA' => getenv('DASHBOARD_DATA'), 'TZ' => getenv('TZ'),
+    'rrd' => extension_loaded('rrd'), 'outside' => @file_get_contents('/etc/hostname') !== false], JSON_UNESCAPED_SLASHES);
+PROBE
+if FPM_DASHBOARD=$work/probe fpm_start "$work/fpm-probe" "$module" "$work/demo" "$fpm_port"; then
+    seen=$(curl -s "http://127.0.0.1:$fpm_port/any/path")
+    expected=$(printf '{"open_basedir":"%s:%s","DASHBOARD_DATA":"%s","TZ":"UTC","rrd":true,"outside":false}' "$work/probe" "$work/demo" "$work/demo")
+    [ "$seen" = "$expected" ] || { echo "fpm: the pool gave the scripts $seen, not $expected"; status=1; }
+else
+    status=1
+fi
+fpm_stop
 # Stopped, the command leaves nothing running: no server on the port, no rrdcached.
 pid=$(cat "$work/demo/rrdcached.pid" 2>/dev/null)
 stopped "$demo" "$port" || status=1

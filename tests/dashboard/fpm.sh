@@ -15,6 +15,7 @@
 #       the pool's extension line is left out
 #       FPM_POOL_LINES: more lines for the pool (pm.max_requests = 20, ...)
 #       FPM_NO_DATA=1: the pool's env[DASHBOARD_DATA] line left out
+#       FPM_DASHBOARD=folder: another folder served in place of examples/dashboard/
 #   fpm_stop                          stops both and waits for them to end
 #   fpm_crashes                       how many workers php-fpm's log says a signal ended
 #
@@ -43,7 +44,7 @@ fpm_start() {
     shift 4
     fpm_work=$work
     examples=$root/examples/dashboard
-    dashboard=$(cd "$examples" && pwd -P)
+    dashboard=$(cd "${FPM_DASHBOARD:-$examples}" && pwd -P)
     user=$(id -un)
     group=$(id -gn)
     mkdir -p "$work/nginx"

@@ -7,13 +7,15 @@
 # examples/dashboard/fpm-pool.conf has it; by the master, as `phpenmod rrd` has it), with
 # workers forked anew every 25 requests:
 #   make     `make install` from the two builds in turn, N times
-#   moved    the installed file moved aside, then a new one written at its name (the way the
-#            README gives for `pecl install`, which writes the file in place)
+#   moved    where the master loads it: the installed file moved aside, then a new one
+#            written at its name (the way the README gives for `pecl install`, which writes
+#            the file in place)
 #   inplace  where the master loads it, once: the file written over in place (cp onto it,
 #            as PHP's copy() in pecl does), the fault the others are guarded against
 # and for each install: the name holds a new inode (inplace: the same), and the old file as
 # a process that holds it open reads it is unchanged (inplace: changed). Then every request
-# was answered 200 and no worker was ended by a signal (inplace: workers were).
+# was answered 200 and no worker was ended by a signal (inplace: workers were). A master
+# that loads the module maps the file installed last once reloaded.
 #   bash tests/install/over_fpm.sh BUILD-A BUILD-B   (two phpize build folders of the module,
 #                                                     built, of different code)
 set -uo pipefail
@@ -39,7 +41,10 @@ free_port() { php -n -r '$s = stream_socket_server("tcp://127.0.0.1:0"); echo ex
 mkdir -p "$work/data"
 DASHBOARD_DATA=$work/data php -n -d extension="${builds[0]}/modules/rrd.so" "$root/examples/dashboard/collector.php" >/dev/null ||
     { echo "install: the demonstration data"; exit 1; }
-graph='/graph?graph=file%3Atraffic.rrd&span=1d'
+# Fixed times: the same image each time, which ab expects (it counts another length as a
+# failure).
+now=$(date +%s)
+graph="/graph?graph=file%3Atraffic.rrd&start=$((now - 86400))&end=$now"
 
 status=0
 fail() { echo "install: $*"; status=1; }
@@ -91,10 +96,14 @@ for loaded in pool master; do
         install_once make "${builds[i % 2]}"
         sleep 0.2
     done
-    for i in 1 2; do
-        install_once moved "${builds[i % 2]}"
-        sleep 0.2
-    done
+    # Moved aside, the name is missing for a moment: a worker that loads the module as it
+    # starts would find none, so only where the master loads it.
+    if [ $loaded = master ]; then
+        for i in 1 2; do
+            install_once moved "${builds[i % 2]}"
+            sleep 0.2
+        done
+    fi
     touch "$work/stop"
     wait "$load"
     load=
@@ -110,7 +119,23 @@ for loaded in pool master; do
     fi
     crashes=$(fpm_crashes)
     [ "$crashes" -eq 0 ] || fail "$loaded: $crashes workers ended by a signal: $(grep -m 3 'exited on signal' "$work/fpm/php-fpm.log")"
-    echo "install: loaded by the $loaded: $installs make installs and 2 moved, $rounds rounds of 200 requests, $crashes workers crashed"
+    echo "install: loaded by the $loaded: $installs make installs$([ $loaded = pool ] || echo ' and 2 moved'), $rounds rounds of 200 requests, $crashes workers crashed"
+    if [ $loaded = master ]; then
+        # The master keeps the first file until php-fpm reloads (SIGUSR2, what
+        # `systemctl reload` sends): then it maps the one installed last.
+        master=$(cat "$work/fpm/php-fpm.pid")
+        inode=$(stat -c %i "$work/ext/rrd.so")
+        grep -q " $inode *$work/ext/rrd.so\$" "/proc/$master/maps" && fail "master: maps the last install before a reload"
+        kill -USR2 "$master"
+        for _ in $(seq 100); do
+            grep -q " $inode *$work/ext/rrd.so\$" "/proc/$master/maps" 2>/dev/null && break
+            sleep 0.1
+        done
+        grep -q " $inode *$work/ext/rrd.so\$" "/proc/$master/maps" || fail "master: does not map the last install after a reload"
+        wait_socket "$work/fpm/fpm.sock" || fail "master: no socket after the reload"
+        code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$graph")
+        [ "$code" = 200 ] || fail "master: after the reload, the graph answered $code"
+    fi
     fpm_stop
     if [ $loaded = master ]; then
         # Started afresh, the master maps the file now installed: written over in place.
