@@ -14,8 +14,9 @@
 #            as PHP's copy() in pecl does), the fault the others are guarded against
 # and for each install: the name holds a new inode (inplace: the same), and the old file as
 # a process that holds it open reads it is unchanged (inplace: changed). Then every request
-# was answered 200 and no worker was ended by a signal (inplace: workers were). A master
-# that loads the module maps the file installed last once reloaded.
+# was answered 200 and no worker was ended by a signal (inplace: workers were). The file
+# installed last is what new workers of the pool map, and what a master that loads the
+# module maps once reloaded.
 #   bash tests/install/over_fpm.sh BUILD-A BUILD-B   (two phpize build folders of the module,
 #                                                     built, of different code)
 set -uo pipefail
@@ -107,11 +108,11 @@ for loaded in pool master; do
     touch "$work/stop"
     wait "$load"
     load=
-    # Then the graph from every worker there is: each runs the module's code again.
-    for i in $(seq 16); do
-        code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$graph")
-        [ "$code" = 200 ] || fail "$loaded: after the installs, the graph answered $code"
-    done
+    # Then the graph 400 times, 8 at a time: more than the 8 workers' 25 requests each, so
+    # workers started after the last install answer too.
+    ab -q -s 20 -n 400 -c 8 "http://127.0.0.1:$port$graph" 2>&1 | grep -E '^(Failed requests|Non-2xx)' >"$work/after.log"
+    grep -qE '^Failed requests: +0$' "$work/after.log" && ! grep -q '^Non-2xx' "$work/after.log" ||
+        fail "$loaded: after the installs: $(tr '\n' ' ' <"$work/after.log")"
     rounds=$(grep -c '^Failed' "$work/requests.log")
     [ "$rounds" -gt 0 ] || fail "$loaded: no requests were made during the installs"
     if grep -v -E '^Failed requests: +0$' "$work/requests.log" | grep -q .; then
@@ -120,6 +121,15 @@ for loaded in pool master; do
     crashes=$(fpm_crashes)
     [ "$crashes" -eq 0 ] || fail "$loaded: $crashes workers ended by a signal: $(grep -m 3 'exited on signal' "$work/fpm/php-fpm.log")"
     echo "install: loaded by the $loaded: $installs make installs$([ $loaded = pool ] || echo ' and 2 moved'), $rounds rounds of 200 requests, $crashes workers crashed"
+    if [ $loaded = pool ]; then
+        # Workers started after the last install load the file it wrote.
+        inode=$(stat -c %i "$work/ext/rrd.so")
+        newest=0
+        for worker in $(pgrep -P "$(cat "$work/fpm/php-fpm.pid")"); do
+            ! grep -q " $inode *$work/ext/rrd.so\$" "/proc/$worker/maps" 2>/dev/null || newest=$((newest + 1))
+        done
+        [ $newest -gt 0 ] || fail "pool: no worker maps the file installed last"
+    fi
     if [ $loaded = master ]; then
         # The master keeps the first file until php-fpm reloads (SIGUSR2, what
         # `systemctl reload` sends): then it maps the one installed last.
