@@ -17,7 +17,9 @@ rrd-standin-clean:
 # make install: each module file is written beside its installed name, then renamed over it.
 # A running php-fpm maps the installed file: a rename gives the name the new file at once and
 # leaves the old one to the processes that map it, where a file written over in place changes
-# the code under them (its workers crash, and so does every worker forked after).
+# the code under them (its workers crash, and so does every worker forked after). phpize's
+# own rule (shtool install) removes the installed file before it renames the new one: a
+# worker that loads the module as it starts finds none in between.
 install-modules: INSTALL = rrd_install() { \
 	for last; do :; done; \
 	for file; do \
