@@ -86,15 +86,31 @@ await browse(async (page, responses) => {
     const stale = await page.request.get(url, { headers: { 'if-none-match': '"0000"' } });
     check(stale.status() === 200 && stale.headers().etag === etag, `other etag: ${stale.status()}`);
 
-    // The current values, as the page shows them.
+    // Without a span, the page starts from the preset the data fill: two days of samples
+    // fill the default day.
+    await openPage(page, `${base}/`);
+    const started = await page.$eval('nav.spans a.current', (a) => a.textContent).catch(() => null);
+    check(started === '1d' && (await pageGraphs(page)).every((g) => g.src.includes('span=1d')), `default span: ${started}`);
+
+    // The current values, as the page shows them: one table of the host's files, a row per
+    // data source (compare.php checks each against the rrdtool program).
     const current = await page.goto(`${base}/current`);
     check(current.status() === 200, `current: status ${current.status()}`);
-    const shown = await page.$$eval('table[data-file]', (tables) =>
-        Object.fromEntries(tables.map((t) => [t.dataset.file, {
-            last_update: Number(t.dataset.lastUpdate),
-            values: Object.fromEntries([...t.querySelectorAll('tr[data-source]')].map((r) => [r.dataset.source, r.querySelector('.value').textContent])),
-        }])));
+    check(await page.$$eval('table', (t) => t.length) === 1, 'current: not one table');
+    const shown = await page.$$eval('tr[data-file]', (rows) => {
+        const files = {};
+        for (const r of rows) {
+            files[r.dataset.file] ??= { last_update: Number(r.dataset.lastUpdate), values: {}, types: {} };
+            files[r.dataset.file].values[r.dataset.source] = r.querySelector('.value').textContent;
+            files[r.dataset.file].types[r.dataset.source] = r.dataset.type;
+        }
+        return files;
+    });
     check(Object.keys(shown).length === 4, `current: ${Object.keys(shown)}`);
+    // Rates where the type is one: the traffic counter's bytes per second, not its total.
+    // (about 10^10 bytes sent so far, a few megabytes a second).
+    const sent = Number(shown['traffic.rrd']?.values.out);
+    check(shown['traffic.rrd']?.types.out === 'COUNTER' && sent > 0 && sent < 1e8, `current: traffic out ${JSON.stringify(shown['traffic.rrd'])}`);
     fs.writeFileSync(path.join(out, 'current.json'), JSON.stringify(shown));
 
     const cpu = encodeURIComponent('file:cpu.rrd');

@@ -259,9 +259,10 @@ for host in alpha beta; do
         status=1
     }
 done
-# Files librrd cannot read, in collectd's host: one alone in its plugin, one beside a good one.
+# Files librrd cannot read, in collectd's host: two alone in their plugin, one beside a good one.
 mkdir -p "$tree/alpha/broken"
 head -c 4096 /dev/zero | tr '\0' A >"$tree/alpha/broken/broken.rrd"
+head -c 4096 /dev/zero | tr '\0' B >"$tree/alpha/broken/broken-too.rrd"
 size=$(stat -c %s "$tree/alpha/load/load.rrd")
 head -c $((size - 4096)) "$tree/alpha/load/load.rrd" >"$tree/alpha/load/load-truncated.rrd"
 munin_sums=$(cd "$munin" && sha1sum ./*)
