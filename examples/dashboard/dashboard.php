@@ -633,8 +633,10 @@ function graph_options(string $root, array $graph, int $start, int $end, int $wi
     if ($style['rigid'] ?? false) {
         $options[] = '--rigid';
     }
-    // Plain figures: no prefix on the axis, none in the legend.
-    $plain = $style['plain'] ?? false;
+    // Plain figures: no prefix on the axis, none in the legend. A graph of gauges whose type
+    // this page does not know is plain too (a load of 0.43, not 430m); rates keep their
+    // prefixes, since they span orders of magnitude.
+    $plain = $style ? ($style['plain'] ?? false) : !array_filter($series, fn ($s) => $s['rate']);
     if ($plain) {
         array_push($options, '--units-exponent', '0');
     }

@@ -496,8 +496,8 @@ function current_page(string $root, array $groups, array $parameters): void
         [$last, $message] = librrd_read(fn () => rrd_lastupdate("$root/$rel"));
         [$info, $message] = $last === false ? [false, $message] : librrd_read(fn () => rrd_info("$root/$rel"));
         if ($last === false || $info === false) {
-            $failures .= '<li class="failure" data-file="' . html($rel) . '">' . html($rel) . ': '
-                . html(relative_message($root, $message)) . "</li>\n";
+            $failures .= '<li data-file="' . html($rel) . '">' . html($rel) . ': <span class="reason">'
+                . html(relative_message($root, $message)) . "</span></li>\n";
             continue;
         }
         $sources = $last['ds_navm'] ?? [];

@@ -51,6 +51,12 @@ await browse(async (page, responses) => {
             saved++;
         }
         if (span === '2d') await page.screenshot({ path: path.join(out, 'dashboard.png'), fullPage: true });
+        // Gauges of files whose type the page does not know read plainly: a load of 0.43,
+        // not 430m (rates keep their prefixes).
+        for (const graph of graphs.filter((g) => /cpu|temperature/.test(g.graph))) {
+            const shown = graph.legend.join(' | ');
+            check(graph.legend.length > 0 && !/\d[a-zA-Z]\b/.test(shown), `page ${span}: ${graph.graph}'s legend ${shown}`);
+        }
     }
     check(saved > 0, 'no JSON series saved');
 
@@ -155,7 +161,7 @@ await browse(async (page, responses) => {
         const named = await page.$$eval('.refused li', (items) => items.map((i) => i.textContent));
         check(named.some((n) => n.startsWith('temperature.rrd: ') && n.includes(unreadable)), `unreadable: files left out ${JSON.stringify(named)}`);
         const current = await page.goto(`${base}/current`);
-        check(current.status() === 200 && (await page.textContent('[data-file="temperature.rrd"].failure'))?.includes(unreadable),
+        check(current.status() === 200 && (await page.textContent('.refused li[data-file="temperature.rrd"]'))?.includes(unreadable),
             `unreadable: current values ${current.status()}`);
         fs.unlinkSync(file);
         await checkError(page, base, ['GET', `/graph?graph=${encodeURIComponent('file:temperature.rrd')}`, 404, 'no graph named file:temperature.rrd'], 'no file', [data]);

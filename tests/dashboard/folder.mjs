@@ -98,6 +98,7 @@ await browse(async (page, responses) => {
             await page.click('details.each summary');
             await graphsSettled(page);
             graphs = await pageGraphs(page);
+            await page.screenshot({ path: path.join(out, `${host}-cpus.png`), fullPage: true });
             // The graph of all CPUs is their average, state by state.
             const span = `&start=${Number(began) - 60}&end=${Number(began) + 20}`;
             const series = async (name) => JSON.parse(await (await page.request.get(`${base}${dataQuery(name, span)}`)).text());
