@@ -113,6 +113,7 @@ await browse(async (page, responses) => {
         return files;
     });
     check(Object.keys(shown).length === 4, `current: ${Object.keys(shown)}`);
+    await page.screenshot({ path: path.join(out, 'current.png'), fullPage: true });
     // Rates where the type is one: the traffic counter's bytes per second, not its total.
     // (about 10^10 bytes sent so far, a few megabytes a second).
     const sent = Number(shown['traffic.rrd']?.values.out);

@@ -87,6 +87,7 @@ await browse(async (page, responses) => {
         // once its block is opened.
         const cpus = plugins.filter((p) => /^cpu-\d+$/.test(p));
         let graphs = await pageGraphs(page);
+        await page.screenshot({ path: path.join(out, `${host}.png`), fullPage: true });
         if (cpus.length > 1) {
             const cpuGraphs = graphs.filter((g) => g.section === 'cpu' || cpus.includes(g.section));
             check(cpuGraphs[0]?.graph === `cpus:${host}/cpu` && !cpuGraphs[0].onDemand && cpuGraphs[0].loaded
