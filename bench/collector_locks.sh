@@ -12,8 +12,10 @@
 #             dashboard reads through it (RRDCACHED_ADDRESS);
 #   block     as direct, but collectd runs over librrd 1.9.0 (/opt/librrd-1.9.0, where
 #             the test command builds it) with RRD_LOCKING=block: its updates wait for
-#             the readers instead of giving up.
-# Per setup: the lock failures in collectd's (and rrdcached's) log, the updates collectd
+#             the readers instead of giving up;
+#   unlocked  as direct, but the dashboard runs over librrd 1.9.0 with RRD_LOCKING=none:
+#             its reads take no lock at all.
+# All four run the module built from this checkout. Per setup: the lock failures in collectd's (and rrdcached's) log, the updates collectd
 # made (seconds x files), and the rows of unknown values in the host's load file.
 #   bash bench/collector_locks.sh [SECONDS] [CONCURRENCY] [SETUP...]
 set -euo pipefail
@@ -23,7 +25,7 @@ seconds=${1:-120}
 concurrency=${2:-8}
 shift $(($# < 2 ? $# : 2))
 setups=("$@")
-[ ${#setups[@]} -gt 0 ] || setups=(direct cached block)
+[ ${#setups[@]} -gt 0 ] || setups=(direct cached block unlocked)
 need_packages "${module_packages[@]}" rrdtool rrdcached collectd-core libmnl0 curl
 if [ ! -f "$root/modules/rrd.so" ]; then
     log "building the module"
@@ -66,10 +68,12 @@ run() {
   DataDir \"$tree\"
 </Plugin>"
     fi
-    if [ "$setup" = block ]; then
+    local readers=()
+    if [ "$setup" = block ] || [ "$setup" = unlocked ]; then
         [ -f /opt/librrd-1.9.0/lib/librrd.so ] || { echo "$setup: no /opt/librrd-1.9.0 (bash scripts/test.sh releases builds it)"; return 0; }
-        env=(LD_LIBRARY_PATH=/opt/librrd-1.9.0/lib RRD_LOCKING=block)
     fi
+    [ "$setup" != block ] || env=(LD_LIBRARY_PATH=/opt/librrd-1.9.0/lib RRD_LOCKING=block)
+    [ "$setup" != unlocked ] || readers=(LD_LIBRARY_PATH=/opt/librrd-1.9.0/lib RRD_LOCKING=none)
     cat >"$dir/collectd.conf" <<EOF
 Hostname "host"
 FQDNLookup false
@@ -109,7 +113,7 @@ EOF
         RRDCACHED_ADDRESS=unix:$dir/rrdcached.sock PORT=$port RRD_MODULE=$root/modules/rrd.so \
             bash "$root/scripts/dashboard.sh" "$tree" >"$dir/dashboard.log" 2>&1 &
     else
-        PORT=$port RRD_MODULE=$root/modules/rrd.so bash "$root/scripts/dashboard.sh" "$tree" >"$dir/dashboard.log" 2>&1 &
+        env "${readers[@]}" PORT=$port RRD_MODULE=$root/modules/rrd.so bash "$root/scripts/dashboard.sh" "$tree" >"$dir/dashboard.log" 2>&1 &
     fi
     pids+=($!)
     set +m
