@@ -39,34 +39,38 @@ const MIRRORED = ['rx' => 'tx', 'in' => 'out', 'read' => 'write', 'down' => 'up'
 
 // collectd's types (types.db) that this page draws in their own way: the vertical label,
 // base 1024 for sizes, stacked parts of a whole in their usual order, a scale (octets as
-// bits).
+// bits), the range of the axis ("limits": its lower and upper end, "rigid": never wider),
+// and "plain" figures: counts, times and shares whose fractions read better as they are
+// than with a milli prefix ("129.03m" processes).
 const COLLECTD_TYPES = [
-    'cpu' => ['label' => 'jiffies per second', 'stack' => ['user', 'nice', 'system', 'softirq', 'interrupt', 'steal', 'wait', 'idle']],
-    'percent' => ['label' => 'percent', 'stack' => ['user', 'nice', 'system', 'softirq', 'interrupt', 'steal', 'wait', 'idle',
-        'used', 'reserved', 'free']],
+    // A CPU's states add up to USER_HZ (100) jiffies a second, a little over at times.
+    'cpu' => ['label' => 'jiffies per second', 'plain' => true, 'limits' => [0, 100], 'rigid' => true,
+        'stack' => ['user', 'nice', 'system', 'softirq', 'interrupt', 'steal', 'wait', 'idle']],
+    'percent' => ['label' => 'percent', 'plain' => true, 'limits' => [0, 100], 'rigid' => true,
+        'stack' => ['user', 'nice', 'system', 'softirq', 'interrupt', 'steal', 'wait', 'idle', 'used', 'reserved', 'free']],
     'memory' => ['label' => 'bytes', 'base' => 1024, 'stack' => ['used', 'buffered', 'cached', 'slab_recl', 'slab_unrecl', 'free']],
     'df_complex' => ['label' => 'bytes', 'base' => 1024, 'stack' => ['used', 'reserved', 'free']],
     'df' => ['label' => 'bytes', 'base' => 1024, 'stack' => ['used', 'free']],
     'swap' => ['label' => 'bytes', 'base' => 1024, 'stack' => ['used', 'cached', 'free']],
-    'ps_state' => ['label' => 'processes', 'stack' => ['running', 'sleeping', 'blocked', 'paging', 'stopped', 'zombies']],
-    'load' => ['label' => 'load'],
+    'ps_state' => ['label' => 'processes', 'plain' => true, 'stack' => ['running', 'sleeping', 'blocked', 'paging', 'stopped', 'zombies']],
+    'load' => ['label' => 'load', 'plain' => true],
     'if_octets' => ['label' => 'bits per second', 'scale' => 8],
     'if_packets' => ['label' => 'packets per second'],
-    'if_errors' => ['label' => 'errors per second'],
-    'if_dropped' => ['label' => 'drops per second'],
+    'if_errors' => ['label' => 'errors per second', 'plain' => true],
+    'if_dropped' => ['label' => 'drops per second', 'plain' => true],
     'disk_octets' => ['label' => 'bytes per second'],
     'disk_ops' => ['label' => 'operations per second'],
     'disk_merged' => ['label' => 'merged per second'],
-    'disk_time' => ['label' => 'ms per operation'],
-    'disk_io_time' => ['label' => 'ms per second'],
-    'pending_operations' => ['label' => 'operations'],
+    'disk_time' => ['label' => 'ms per operation', 'plain' => true],
+    'disk_io_time' => ['label' => 'ms per second', 'plain' => true],
+    'pending_operations' => ['label' => 'operations', 'plain' => true],
     'swap_io' => ['label' => 'pages per second'],
-    'fork_rate' => ['label' => 'forks per second'],
+    'fork_rate' => ['label' => 'forks per second', 'plain' => true],
     'contextswitch' => ['label' => 'switches per second'],
     'entropy' => ['label' => 'bits'],
     'uptime' => ['label' => 'seconds'],
-    'users' => ['label' => 'users'],
-    'irq' => ['label' => 'interrupts per second'],
+    'users' => ['label' => 'users', 'plain' => true],
+    'irq' => ['label' => 'interrupts per second', 'plain' => true],
 ];
 
 // A graph or folder no listing under the root found.
@@ -92,7 +96,8 @@ function data_dir(): string
 // address: a visitor sees the files relative to the root and the daemon as "rrdcached".
 function relative_message(string $root, string $message): string
 {
-    $message = str_replace("$root/", '', $message);
+    // One line: librrd's messages may end in a line break or hold one.
+    $message = preg_replace('/\s+/', ' ', trim(str_replace("$root/", '', $message)));
     $daemon = getenv('RRDCACHED_ADDRESS');
     if ($daemon !== false && $daemon !== '') {
         $message = str_replace(["rrdcached@$daemon", $daemon], 'rrdcached', $message);
@@ -250,12 +255,55 @@ function discover(string $root): array
     return ['files' => $files, 'refused' => $refused];
 }
 
+// collectd's cpu plugin writes a folder per CPU (cpu-0, cpu-1, ...). Where a host has
+// more than one, a graph of them all comes first: each state the average over the CPUs,
+// from the same files. The files of such a graph, by type, from the places of a host's
+// files; the graph's name is "cpus:HOST/TYPE".
+function all_cpus(array $places): array
+{
+    $byType = $cpus = [];
+    foreach ($places as $rel => $place) {
+        if ($place['kind'] === 'collectd' && $place['plugin'] === 'cpu' && preg_match('/^cpu-\d+$/D', $place['section'])) {
+            $byType[$place['type']][$rel] = $place;
+            $cpus[$place['type']][$place['section']] = true;
+        }
+    }
+    $graphs = [];
+    foreach ($byType as $type => $entries) {
+        $count = count($cpus[$type]);
+        if ($count < 2) {
+            continue;
+        }
+        foreach ($entries as $rel => $place) {
+            $graphs[$type][$rel] = ['graph' => "cpus:{$place['group']}/$type", 'section' => 'cpu', 'all' => $count,
+                'title' => "{$place['group']}: cpu, average of $count CPUs" . ($type === 'cpu' ? '' : " $type")] + $place;
+        }
+    }
+    return $graphs;
+}
+
+// Whether a graph (read_graph) is one CPU's of a host whose page has the graph of them
+// all, among that page's graphs by name.
+function one_of_cpus(array $graph, array $graphs): bool
+{
+    return $graph['kind'] === 'collectd' && preg_match('/^cpu-\d+$/D', $graph['section'])
+        && isset($graphs["cpus:{$graph['group']}/{$graph['type']}"]);
+}
+
 // The groups of a tree (hosts, folders) with their graphs, each graph with its files.
 function groups(array $tree): array
 {
-    $groups = [];
+    $groups = $hosts = [];
     foreach ($tree['files'] as $rel => $place) {
         $groups[$place['group']][$place['graph']][$rel] = $place;
+        if ($place['kind'] === 'collectd') {
+            $hosts[$place['group']][$rel] = $place;
+        }
+    }
+    foreach ($hosts as $host => $places) {
+        foreach (all_cpus($places) as $entries) {
+            $groups[$host][reset($entries)['graph']] = $entries;
+        }
     }
     uksort($groups, 'strnatcmp');
     foreach ($groups as &$graphs) {
@@ -269,7 +317,7 @@ function groups(array $tree): array
 // discovery follows it.
 function find_graph(string $root, string $name): array
 {
-    if (!preg_match('/^(collectd|munin|file):(.+)$/sD', $name, $m)) {
+    if (!preg_match('/^(collectd|munin|file|cpus):(.+)$/sD', $name, $m)) {
         throw new NotFound("no graph named $name");
     }
     $segments = explode('/', $m[2]);
@@ -288,10 +336,27 @@ function find_graph(string $root, string $name): array
         $rel = $rel === '' ? $segment : "$rel/$segment";
     }
     $entries = [];
-    foreach (list_folder($root, $rel)['files'] as $file) {
-        $place = classify([...$folder, $file]);
-        if ($place['graph'] === $name) {
-            $entries[$rel === '' ? $file : "$rel/$file"] = $place;
+    if ($m[1] === 'cpus') {
+        // The host's folder: the files of its CPUs' folders.
+        $places = [];
+        foreach (list_folder($root, $rel)['folders'] as $cpu => $real) {
+            if (preg_match('/^cpu-\d+$/D', $cpu) && $rel !== '' && !isset($route[$real])) {
+                foreach (list_folder($root, "$rel/$cpu")['files'] as $file) {
+                    $places["$rel/$cpu/$file"] = classify([...$folder, $cpu, $file]);
+                }
+            }
+        }
+        foreach (all_cpus($places) as $graph) {
+            if (reset($graph)['graph'] === $name) {
+                $entries = $graph;
+            }
+        }
+    } else {
+        foreach (list_folder($root, $rel)['files'] as $file) {
+            $place = classify([...$folder, $file]);
+            if ($place['graph'] === $name) {
+                $entries[$rel === '' ? $file : "$rel/$file"] = $place;
+            }
         }
     }
     if (!$entries) {
@@ -347,8 +412,53 @@ function read_graph(string $root, string $name, array $entries): array
     }
     $place = reset($entries);
     return ['name' => $name, 'kind' => $place['kind'], 'group' => $place['group'], 'section' => $place['section'],
-        'title' => $place['title'], 'type' => $place['type'] ?? null, 'files' => $files, 'failures' => $failures,
+        'title' => $place['title'], 'type' => $place['type'] ?? null, 'all' => $place['all'] ?? 0, 'files' => $files,
+        'failures' => $failures,
         'last' => $last, 'held' => $held, 'step' => $step === PHP_INT_MAX ? 0 : $step];
+}
+
+// The preset a page starts from: RANGE_DEFAULT where the data reach back that far, else the
+// shortest preset offered that holds them all, so that a fresh folder's first minutes fill
+// an hour rather than a sliver of a day. How far back they reach: the first known value of
+// each graph's first file over RANGE_DEFAULT (at the archive librrd picks for it).
+function starting_span(string $root, array $graphs, array $offered, int $last): string
+{
+    $choices = array_filter($offered, fn ($seconds) => $seconds <= RANGES[RANGE_DEFAULT]);
+    if (!$choices || $last <= 0) {
+        return isset($offered[RANGE_DEFAULT]) ? RANGE_DEFAULT : array_key_last($offered);
+    }
+    $longest = array_key_last($choices);
+    $oldest = $last;
+    foreach ($graphs as $graph) {
+        $rel = array_key_first($graph['files']);
+        if ($rel === null) {
+            continue;
+        }
+        $cf = read_consolidation($graph['files'][$rel]['info']);
+        [$data] = librrd_read(fn () => rrd_fetch("$root/$rel", [$cf, '--start', (string) ($last - RANGES[$longest]),
+            '--end', (string) $last]));
+        if ($data === false) {
+            continue;
+        }
+        foreach ($data['data'] as $values) {
+            foreach ($values as $time => $value) {
+                if (!is_nan($value)) {
+                    $oldest = min($oldest, $time - $data['step']);
+                    break;
+                }
+            }
+        }
+        // Values from the first row on: the data fill the longest choice.
+        if ($oldest <= $data['start'] + $data['step']) {
+            return $longest;
+        }
+    }
+    foreach ($choices as $name => $seconds) {
+        if ($last - $oldest <= $seconds) {
+            return $name;
+        }
+    }
+    return $longest;
 }
 
 function load_graph(string $root, string $name): array
@@ -421,11 +531,18 @@ function graph_series(array $graph): array
             $own = count($sources) > 1 || ($source !== 'value' && $graph['kind'] !== 'munin');
             $role = $own ? $source : ($part !== '' ? $part : ($graph['type'] ?? $source));
             $legend = trim(($own && $part !== '' ? "$part " : '') . $role);
-            $series[] = ['file' => $rel, 'source' => $source, 'cf' => read_consolidation($file['info']),
-                'rate' => $type !== 'GAUGE', 'legend' => $legend, 'role' => $role,
-                'context' => $own ? $rel : $source];
+            $defs = [[$rel, $source, read_consolidation($file['info'])]];
+            // The graph of all CPUs: one series per state, over each CPU's file of it.
+            $key = $graph['all'] ? $legend : count($series);
+            if (isset($series[$key])) {
+                $series[$key]['defs'][] = $defs[0];
+                continue;
+            }
+            $series[$key] = ['file' => $rel, 'source' => $source, 'defs' => $defs, 'rate' => $type !== 'GAUGE',
+                'legend' => $legend, 'role' => $role, 'context' => $own ? $rel : $source];
         }
     }
+    $series = array_values($series);
     $stack = $style['stack'] ?? null;
     usort($series, function ($a, $b) use ($stack) {
         if ($stack !== null) {
@@ -462,18 +579,29 @@ function graph_units(array $graph, array $series): array
     return [$rates && count($rates) === count($series) ? 'per second' : '', 1000, 1];
 }
 
-// DEF and CDEF lines that name each series' values (its vname, scaled; the vname and "n"
-// negated, for a mirrored one), for a graph or an export.
+// DEF and CDEF lines that name each series' values (its vname: the average of its files'
+// values, scaled; the vname and "n" negated, for a mirrored one), for a graph or an export.
 function series_definitions(string $root, array $series, int $scale): array
 {
     $lines = [];
     foreach ($series as $s) {
         $v = $s['vname'];
-        $def = def_path("$root/{$s['file']}") . ":{$s['source']}:{$s['cf']}";
-        if ($scale === 1) {
-            $lines[] = "DEF:$v=$def";
+        if (count($s['defs']) === 1 && $scale === 1) {
+            [$file, $source, $cf] = $s['defs'][0];
+            $lines[] = "DEF:$v=" . def_path("$root/$file") . ":$source:$cf";
         } else {
-            array_push($lines, "DEF:{$v}raw=$def", "CDEF:$v={$v}raw,$scale,*");
+            $rpn = [];
+            foreach ($s['defs'] as $j => [$file, $source, $cf]) {
+                $lines[] = "DEF:{$v}d$j=" . def_path("$root/$file") . ":$source:$cf";
+                $rpn[] = $j === 0 ? "{$v}d$j" : "{$v}d$j,+";
+            }
+            if (count($s['defs']) > 1) {
+                $rpn[] = count($s['defs']) . ',/';
+            }
+            if ($scale !== 1) {
+                $rpn[] = "$scale,*";
+            }
+            $lines[] = "CDEF:$v=" . implode(',', $rpn);
         }
         if ($s['mirror']) {
             $lines[] = "CDEF:{$v}n=$v,-1,*";
@@ -492,6 +620,27 @@ function graph_options(string $root, array $graph, int $start, int $end, int $wi
         // Joined to their options, so that no text can be read as an option of its own.
         '--title=' . label_text($graph['title'], 80), '--vertical-label=' . label_text($label), '--base', (string) $base,
         '--slope-mode', '--border', '0', '--color', 'BACK#ffffff', '--color', 'CANVAS#ffffff'];
+    $style = $graph['kind'] === 'collectd' ? (COLLECTD_TYPES[$graph['type']] ?? []) : [];
+    // Parts of a whole from zero; shares from 0 to 100 whatever the data (a stack of
+    // percentages that rounds past 100 does not stretch the axis to 120).
+    [$lower, $upper] = $style['limits'] ?? [isset($style['stack']) ? 0 : null, null];
+    if ($lower !== null) {
+        array_push($options, '--lower-limit', (string) $lower);
+    }
+    if ($upper !== null) {
+        array_push($options, '--upper-limit', (string) $upper);
+    }
+    if ($style['rigid'] ?? false) {
+        $options[] = '--rigid';
+    }
+    // Plain figures: no prefix on the axis, none in the legend. A graph of gauges whose type
+    // this page does not know is plain too (a load of 0.43, not 430m); rates keep their
+    // prefixes, since they span orders of magnitude.
+    $plain = $style ? ($style['plain'] ?? false) : !array_filter($series, fn ($s) => $s['rate']);
+    if ($plain) {
+        array_push($options, '--units-exponent', '0');
+    }
+    $figure = $plain ? '%8.2lf' : '%7.2lf%s';
     $count = count($series);
     if ($count > SERIES_LEGEND) {
         $options[] = '--no-legend';
@@ -510,7 +659,7 @@ function graph_options(string $root, array $graph, int $start, int $end, int $wi
             $options[] = 'LINE' . ($count <= 3 ? '2' : '1') . ':' . ($s['mirror'] ? "{$v}n" : $v) . "{$s['colour']}:$legend";
         }
         if ($count <= SERIES_FIGURES) {
-            array_push($options, "GPRINT:$v:LAST:now %7.2lf%s", "GPRINT:$v:AVERAGE:avg %7.2lf%s", "GPRINT:$v:MAX:max %7.2lf%s\\l");
+            array_push($options, "GPRINT:$v:LAST:now $figure", "GPRINT:$v:AVERAGE:avg $figure", "GPRINT:$v:MAX:max $figure\\l");
         }
     }
     if ($pairs > 0) {

@@ -4,7 +4,8 @@
 // pixels) and what times that spans (X-Graph-Span: start end), and shows librrd's message
 // in the graph's place when it could not draw. A drag across a graph's drawing maps the
 // pixels to times and opens the page at that span, which the address then carries. With
-// refresh=N the graphs are fetched again every N seconds.
+// refresh=N the graphs are fetched again every N seconds. Graphs in a closed block (each
+// CPU's, after the graph of all of them) are fetched once it is opened.
 'use strict';
 
 const dashboard = document.getElementById('dashboard');
@@ -42,7 +43,12 @@ async function load(figure) {
     const [left, top, width, height] = (response.headers.get('X-Graph-Area') || '').split(' ').map(Number);
     const [start, end] = (response.headers.get('X-Graph-Span') || '').split(' ').map(Number);
     const until = Number(response.headers.get('X-Data-Until'));
-    Object.assign(figure.dataset, { left, top, width, height, start, end, until });
+    const [valueMin, valueMax] = (response.headers.get('X-Graph-Values') || '').split(' ').map(Number);
+    const legend = response.headers.get('X-Graph-Legend') || '';
+    Object.assign(figure.dataset, { left, top, width, height, start, end, until, valueMin, valueMax, legend });
+    // The image's text: its title and the legend's figures.
+    img.dataset.title ??= img.alt;
+    img.alt = legend ? `${img.dataset.title}: ${legend}` : img.dataset.title;
     const previous = img.src;
     await new Promise((resolve) => {
         img.onload = img.onerror = resolve;
@@ -121,13 +127,22 @@ function zoomable(figure) {
     });
 }
 
+const hidden = (figure) => figure.closest('details:not([open])') !== null;
 for (const figure of figures) {
     zoomable(figure);
-    load(figure);
+    if (!hidden(figure)) load(figure);
+}
+for (const details of document.querySelectorAll('details.each')) {
+    details.addEventListener('toggle', () => {
+        if (!details.open) return;
+        for (const figure of details.querySelectorAll('figure.graph[data-src]')) {
+            if (!figure.dataset.loads && !figure.classList.contains('failed')) load(figure);
+        }
+    });
 }
 const refresh = Number(dashboard?.dataset.refresh || 0);
 if (refresh > 0) {
     setInterval(() => {
-        for (const figure of figures) if (!figure.classList.contains('failed')) load(figure);
+        for (const figure of figures) if (!figure.classList.contains('failed') && !hidden(figure)) load(figure);
     }, refresh * 1000);
 }

@@ -130,7 +130,7 @@ function graph_parameter(string $root, array $parameters): array
 function readable(array $graph): array
 {
     if (!$graph['files']) {
-        throw new HttpError(implode("\n", $graph['failures']), 500);
+        throw new HttpError(implode("\n", array_unique($graph['failures'])), 500);
     }
     return $graph;
 }
@@ -194,6 +194,17 @@ function graph(string $root): void
     // Where the drawing is and what times it spans: the page maps a drag across it to a span.
     header("X-Graph-Area: {$result['graph_left']} {$result['graph_top']} {$result['graph_width']} {$result['graph_height']}");
     header("X-Graph-Span: {$result['graph_start']} {$result['graph_end']}");
+    // The axis's range and the legend's lines as librrd drew them (printable ASCII): the
+    // page gives them to the image as its text.
+    header('X-Graph-Values: ' . (float) $result['value_min'] . ' ' . (float) $result['value_max']);
+    $legend = [];
+    for ($i = 0; isset($result["legend[$i]"]); $i++) {
+        $line = trim(preg_replace('/[^\x20-\x7e]+|\s+/', ' ', (string) $result["legend[$i]"]));
+        if ($line !== '') {
+            $legend[] = $line;
+        }
+    }
+    header('X-Graph-Legend: ' . implode(' | ', $legend));
     header("X-Data-Until: {$graph['last']}");
     send('image/png', $result['image']);
 }
@@ -238,15 +249,19 @@ function link_to(string $path, array $query): string
 function page(string $title, string $body): void
 {
     header('Cache-Control: no-cache');
-    $style = 'body{font-family:sans-serif;margin:1.2em;color:#222}nav a,nav span{margin-right:.7em;white-space:nowrap}nav{margin:.3em 0}'
+    // Navigation wraps within the page, a link never split; messages wrap anywhere, long
+    // paths included.
+    $style = 'body{font-family:sans-serif;margin:1.2em;color:#222}nav a,nav span{margin-right:.7em;white-space:nowrap}'
+        . 'nav{margin:.3em 0;display:flex;flex-wrap:wrap;align-items:baseline;row-gap:.3em}'
         . '.graphs{display:flex;flex-wrap:wrap;gap:14px}figure{margin:0}figcaption{font-size:.85em;color:#555}'
         . '.frame{position:relative;user-select:none}.frame img{display:block;cursor:crosshair}'
         . '.selection{position:absolute;background:rgba(78,121,167,.25);border:1px solid #4e79a7;pointer-events:none}'
         . '.failure{box-sizing:border-box;border:1px solid #e15759;background:#fff4f4;color:#a4262c;padding:1em;'
-        . 'white-space:pre-wrap;overflow:auto;font-family:monospace}'
+        . 'white-space:pre-wrap;overflow-wrap:anywhere;overflow:auto;max-width:100%;font-family:monospace}'
+        . 'details.each{flex-basis:100%}details.each summary{cursor:pointer;margin-bottom:.6em}td.value{text-align:right}'
         . 'table{border-collapse:collapse;margin-bottom:1.5em}td,th{border:1px solid #ccc;padding:.25em .6em;text-align:left}'
         . 'a.current{font-weight:bold}h2{font-size:1.1em;margin:1.2em 0 .4em}.zone{color:#555}'
-        . '.refused li{font-family:monospace}form{display:inline}input[type=text]{width:11em}';
+        . '.refused li{font-family:monospace;overflow-wrap:anywhere}form{display:inline}input[type=text]{width:11em}';
     send('text/html; charset=utf-8', "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
         . '<title>' . html($title) . "</title><link rel=\"icon\" href=\"data:,\"><style>$style</style><script src=\"/page.js\" defer></script></head><body>\n<h1>"
         . html($title) . "</h1>\n" . $body . "</body></html>\n");
@@ -328,7 +343,10 @@ function host_page(string $root, array $tree, array $groups, string $host, array
     }
     unset($list);
     $offered = offered_ranges($held);
-    $default = isset($offered[RANGE_DEFAULT]) ? RANGE_DEFAULT : array_key_last($offered);
+    // Only a page without a span of its own reads how far back its data reach.
+    $default = isset($parameters['span']) || isset($parameters['start']) || isset($parameters['end'])
+        ? (isset($offered[RANGE_DEFAULT]) ? RANGE_DEFAULT : array_key_last($offered))
+        : starting_span($root, array_merge(...array_values($graphs)), $offered, $last);
     [$start, $end, $span] = span_parameters($parameters, $last, $default);
     $refresh = null;
     if (isset($parameters['refresh'])) {
@@ -374,16 +392,36 @@ function host_page(string $root, array $tree, array $groups, string $host, array
         . "\">current values</a></nav>\n";
 
     // The graphs flow in one block, plugin after plugin; the list of plugins leads to each.
-    $figures = $plugins = '';
+    // Each CPU's graph, where the graph of all of them leads, is drawn on demand: in a
+    // closed block after it, whose graphs the page's script fetches once it is opened.
+    $figures = $plugins = $each = '';
+    $eachCount = 0;
+    $byName = $groups[$host];
+    $flush = function () use (&$figures, &$each, &$eachCount) {
+        if ($each !== '') {
+            $figures .= "<details class=\"each\"><summary>each CPU ($eachCount graphs)</summary><div class=\"graphs\">\n$each</div></details>\n";
+            [$each, $eachCount] = ['', 0];
+        }
+    };
     foreach ($graphs as $section => $list) {
         $anchor = 'plugin-' . substr(sha1((string) $section), 0, 12);
-        if ($section !== '') {
+        $inner = $list && one_of_cpus($list[0], $byName);
+        if ($section !== '' && !$inner) {
             $plugins .= '<a href="#' . $anchor . '">' . html((string) $section) . '</a>';
         }
+        if (!$inner) {
+            $flush();
+        }
         foreach ($list as $i => $graph) {
-            $figures .= figure($graph, $spanQuery, $i === 0 ? $anchor : null);
+            if ($inner) {
+                $each .= figure($graph, $spanQuery, $i === 0 ? $anchor : null);
+                $eachCount++;
+            } else {
+                $figures .= figure($graph, $spanQuery, $i === 0 ? $anchor : null);
+            }
         }
     }
+    $flush();
     if ($plugins !== '') {
         $nav .= "<nav class=\"plugins\"><span>plugins:</span>$plugins</nav>\n";
     }
@@ -409,44 +447,86 @@ function figure(array $graph, array $span, ?string $anchor): string
     $size = 'width="' . WIDTH_DEFAULT . '" height="' . HEIGHT_DEFAULT . '"';
     if (!$graph['files']) {
         return "<figure class=\"graph failed\"$attributes><div class=\"failure\" style=\"width:"
-            . WIDTH_DEFAULT . 'px;height:' . HEIGHT_DEFAULT . 'px">' . html(implode("\n", $graph['failures'])) . "</div>$caption</figure>\n";
+            . WIDTH_DEFAULT . 'px;height:' . HEIGHT_DEFAULT . 'px">' . implode("\n", array_map('html', array_unique($graph['failures'])))
+            . "</div>$caption</figure>\n";
     }
     $src = link_to('/graph', ['graph' => $graph['name']] + $span + ['width' => WIDTH_DEFAULT, 'height' => HEIGHT_DEFAULT]);
     return "<figure class=\"graph\"$attributes data-src=\"$src\"><div class=\"frame\"><img $size alt=\""
         . html($graph['title']) . "\"></div><noscript><img $size src=\"$src\" alt=\"\"></noscript>$caption</figure>\n";
 }
 
+// A figure as the current values show it: up to six significant digits, no exponent for
+// the sizes a collector counts.
+function shown_value(float $value): string
+{
+    $text = sprintf('%.6g', $value);
+    return str_contains($text, 'e') && abs($value) >= 1 && abs($value) < 1e15 ? sprintf('%.0f', $value) : $text;
+}
+
+// The rate a COUNTER, DERIVE or ABSOLUTE data source had at its last update: the last
+// known value of the finest archive up to then, as rrd_fetch gives it.
+function last_rate(string $root, string $rel, array $info, string $source): ?float
+{
+    $step = (int) $info['step'];
+    $last = (int) $info['last_update'];
+    [$data] = librrd_read(fn () => rrd_fetch("$root/$rel", [read_consolidation($info), '--resolution', (string) $step,
+        '--start', (string) ($last - 10 * $step), '--end', (string) $last]));
+    foreach (array_reverse($data === false ? [] : ($data['data'][$source] ?? []), true) as $value) {
+        if (!is_nan($value)) {
+            return $value;
+        }
+    }
+    return null;
+}
+
+// A host's last values in one table, a row per data source of each file: a GAUGE's last
+// value as it was given, a rate's (COUNTER, DERIVE, ABSOLUTE) last rate per second.
 function current_page(string $root, array $groups, array $parameters): void
 {
     $host = host_parameter($groups, $parameters);
-    $tables = '';
+    $rows = $failures = '';
+    $files = [];
     foreach ($groups[$host] as $entries) {
         foreach (array_keys($entries) as $rel) {
-            [$last, $message] = librrd_read(fn () => rrd_lastupdate("$root/$rel"));
-            [$info, $message] = $last === false ? [false, $message] : librrd_read(fn () => rrd_info("$root/$rel"));
-            if ($last === false || $info === false) {
-                $tables .= '<h2>' . html($rel) . '</h2><p class="failure" data-file="' . html($rel) . '">'
-                    . html(relative_message($root, $message)) . "</p>\n";
-                continue;
-            }
-            $rows = '';
-            foreach ($last['ds_navm'] ?? [] as $i => $source) {
-                $min = $info["ds[$source].min"] ?? NAN;
-                $max = $info["ds[$source].max"] ?? NAN;
-                $rows .= '<tr data-source="' . html($source) . '"><td>' . html($source) . '</td><td class="value">'
-                    . html($last['data'][$i]) . '</td><td>' . html((string) $info["ds[$source].type"]) . '</td><td>'
-                    . (int) $info["ds[$source].minimal_heartbeat"] . ' s</td><td>' . (is_nan($min) ? 'U' : html((string) $min))
-                    . ' … ' . (is_nan($max) ? 'U' : html((string) $max)) . "</td></tr>\n";
-            }
-            $tables .= '<h2>' . html($rel) . '</h2><p>last update <time>' . gmdate('Y-m-d H:i:s', $last['last_update'])
-                . ' UTC</time>, step ' . (int) $info['step'] . ' s, ' . count(preg_grep('/^rra\[\d+\]\.cf$/', array_keys($info)))
-                . " archives</p>\n<table data-file=\"" . html($rel) . '" data-last-update="' . $last['last_update']
-                . "\"><tr><th>data source</th><th>last value</th><th>type</th><th>heartbeat</th><th>range</th></tr>\n"
-                . $rows . "</table>\n";
+            $files[$rel] = true;
         }
     }
+    ksort($files, SORT_NATURAL);
+    foreach (array_keys($files) as $rel) {
+        [$last, $message] = librrd_read(fn () => rrd_lastupdate("$root/$rel"));
+        [$info, $message] = $last === false ? [false, $message] : librrd_read(fn () => rrd_info("$root/$rel"));
+        if ($last === false || $info === false) {
+            $failures .= '<li data-file="' . html($rel) . '">' . html($rel) . ': <span class="reason">'
+                . html(relative_message($root, $message)) . "</span></li>\n";
+            continue;
+        }
+        $sources = $last['ds_navm'] ?? [];
+        foreach ($sources as $i => $source) {
+            $type = (string) $info["ds[$source].type"];
+            $min = $info["ds[$source].min"] ?? NAN;
+            $max = $info["ds[$source].max"] ?? NAN;
+            if ($type === 'GAUGE' || $type === 'COMPUTE') {
+                [$value, $unit] = [(string) $last['data'][$i], ''];
+            } else {
+                $rate = last_rate($root, $rel, $info, $source);
+                [$value, $unit] = [$rate === null ? 'U' : shown_value($rate), ' /s'];
+            }
+            $rows .= '<tr data-file="' . html($rel) . '" data-source="' . html($source) . '" data-type="' . html($type)
+                . '" data-last-update="' . $last['last_update'] . '">'
+                . ($i === 0 ? '<td rowspan="' . count($sources) . '">' . html($rel) . '</td>' : '')
+                . '<td>' . html($source) . '</td><td class="value">' . html($value) . '</td><td>' . html(ltrim($unit)) . '</td><td>'
+                . html($type) . '</td><td><time>' . gmdate('Y-m-d H:i:s', $last['last_update']) . '</time></td><td>'
+                . (int) $info['step'] . ' s</td><td>' . (int) $info["ds[$source].minimal_heartbeat"] . ' s</td><td>'
+                . (is_nan($min) ? 'U' : html((string) $min)) . ' … ' . (is_nan($max) ? 'U' : html((string) $max)) . "</td></tr>\n";
+        }
+    }
+    $table = $rows === '' ? '' : '<table class="current" data-host="' . html($host) . '"><tr><th>file</th><th>data source</th>'
+        . "<th>last value</th><th>unit</th><th>type</th><th>last update (UTC)</th><th>step</th><th>heartbeat</th><th>range</th></tr>\n"
+        . $rows . "</table>\n";
+    $failed = $failures === '' ? '' : "<section class=\"refused\"><h2>Files not read</h2><ul>\n$failures</ul></section>\n";
     page('Current values: ' . ($host === '.' ? '(top folder)' : $host), '<nav><a href="' . link_to('/', ['host' => $host])
-        . "\">graphs</a></nav>\n$tables");
+        . "\">graphs</a></nav>\n<p>Rates (COUNTER, DERIVE, ABSOLUTE) are per second, as of the last update; gauges as they were"
+        . " last given.</p>\n$failed$table");
 }
 
 // The host a page is for: one that discovery found; without one, the only host there is.
@@ -515,7 +595,8 @@ try {
         error_log('dashboard: ' . $e);
         $e = new HttpError('internal error', 500);
     }
-    foreach (['Cache-Control', 'Last-Modified', 'ETag', 'Content-Length', 'X-Graph-Area', 'X-Graph-Span', 'X-Data-Until'] as $header) {
+    foreach (['Cache-Control', 'Last-Modified', 'ETag', 'Content-Length', 'X-Graph-Area', 'X-Graph-Span', 'X-Graph-Values',
+        'X-Graph-Legend', 'X-Data-Until'] as $header) {
         header_remove($header);
     }
     http_response_code($e->getCode());

@@ -56,6 +56,12 @@ await browse(async (page, responses) => {
             saved++;
         }
         if (span === '2d') await page.screenshot({ path: path.join(out, 'dashboard.png'), fullPage: true });
+        // Gauges of files whose type the page does not know read plainly: a load of 0.43,
+        // not 430m (rates keep their prefixes).
+        for (const graph of graphs.filter((g) => /cpu|temperature/.test(g.graph))) {
+            const shown = graph.legend.join(' | ');
+            check(graph.legend.length > 0 && !/\d[a-zA-Z]\b/.test(shown), `page ${span}: ${graph.graph}'s legend ${shown}`);
+        }
     }
     check(saved > 0, 'no JSON series saved');
 
@@ -91,15 +97,32 @@ await browse(async (page, responses) => {
     const stale = await page.request.get(url, { headers: { 'if-none-match': '"0000"' } });
     check(stale.status() === 200 && stale.headers().etag === etag, `other etag: ${stale.status()}`);
 
-    // The current values, as the page shows them.
+    // Without a span, the page starts from the preset the data fill: two days of samples
+    // fill the default day.
+    await openPage(page, `${base}/`);
+    const started = await page.$eval('nav.spans a.current', (a) => a.textContent).catch(() => null);
+    check(started === '1d' && (await pageGraphs(page)).every((g) => g.src.includes('span=1d')), `default span: ${started}`);
+
+    // The current values, as the page shows them: one table of the host's files, a row per
+    // data source (compare.php checks each against the rrdtool program).
     const current = await page.goto(`${base}/current`);
     check(current.status() === 200, `current: status ${current.status()}`);
-    const shown = await page.$$eval('table[data-file]', (tables) =>
-        Object.fromEntries(tables.map((t) => [t.dataset.file, {
-            last_update: Number(t.dataset.lastUpdate),
-            values: Object.fromEntries([...t.querySelectorAll('tr[data-source]')].map((r) => [r.dataset.source, r.querySelector('.value').textContent])),
-        }])));
+    check(await page.$$eval('table', (t) => t.length) === 1, 'current: not one table');
+    const shown = await page.$$eval('tr[data-file]', (rows) => {
+        const files = {};
+        for (const r of rows) {
+            files[r.dataset.file] ??= { last_update: Number(r.dataset.lastUpdate), values: {}, types: {} };
+            files[r.dataset.file].values[r.dataset.source] = r.querySelector('.value').textContent;
+            files[r.dataset.file].types[r.dataset.source] = r.dataset.type;
+        }
+        return files;
+    });
     check(Object.keys(shown).length === 4, `current: ${Object.keys(shown)}`);
+    await page.screenshot({ path: path.join(out, 'current.png'), fullPage: true });
+    // Rates where the type is one: the traffic counter's bytes per second, not its total.
+    // (about 10^10 bytes sent so far, a few megabytes a second).
+    const sent = Number(shown['traffic.rrd']?.values.out);
+    check(shown['traffic.rrd']?.types.out === 'COUNTER' && sent > 0 && sent < 1e8, `current: traffic out ${JSON.stringify(shown['traffic.rrd'])}`);
     fs.writeFileSync(path.join(out, 'current.json'), JSON.stringify(shown));
 
     const cpu = encodeURIComponent('file:cpu.rrd');
@@ -144,7 +167,7 @@ await browse(async (page, responses) => {
         const named = await page.$$eval('.refused li', (items) => items.map((i) => i.textContent));
         check(named.some((n) => n.startsWith('temperature.rrd: ') && n.includes(unreadable)), `unreadable: files left out ${JSON.stringify(named)}`);
         const current = await page.goto(`${base}/current`);
-        check(current.status() === 200 && (await page.textContent('[data-file="temperature.rrd"].failure'))?.includes(unreadable),
+        check(current.status() === 200 && (await page.textContent('.refused li[data-file="temperature.rrd"]'))?.includes(unreadable),
             `unreadable: current values ${current.status()}`);
         fs.unlinkSync(file);
         await checkError(page, base, ['GET', `/graph?graph=${encodeURIComponent('file:temperature.rrd')}`, 404, 'no graph named file:temperature.rrd'], 'no file', [data]);

@@ -314,9 +314,10 @@ for host in alpha beta; do
         status=1
     }
 done
-# Files librrd cannot read, in collectd's host: one alone in its plugin, one beside a good one.
+# Files librrd cannot read, in collectd's host: two alone in their plugin, one beside a good one.
 mkdir -p "$tree/alpha/broken"
 head -c 4096 /dev/zero | tr '\0' A >"$tree/alpha/broken/broken.rrd"
+head -c 4096 /dev/zero | tr '\0' B >"$tree/alpha/broken/broken-too.rrd"
 size=$(stat -c %s "$tree/alpha/load/load.rrd")
 head -c $((size - 4096)) "$tree/alpha/load/load.rrd" >"$tree/alpha/load/load-truncated.rrd"
 munin_sums=$(cd "$munin" && sha1sum ./*)
@@ -328,6 +329,14 @@ run_step node "$here/folder.mjs" "http://127.0.0.1:$port" "$tree" "$out/folder" 
 RRDCACHED_ADDRESS=unix:$socket DASHBOARD_DATA=$tree \
     run_step "$php" -n -d extension="$module" "$here/compare.php" "$out/folder" || status=1
 stopped "$folder" "$port" || status=1
+# Written through rrdcached and read through it, collectd loses no sample to librrd's
+# locks: it never opens a file, and the daemon writes one out only when a read asks for it
+# first. Written directly, an update that finds a reader's lock is lost (a figure only:
+# how many depends on the machine's speed; bench/collector_locks.sh measures both).
+lost_beta=$(cat "$work/collectd/beta.log" "$work/rrdcached.log" | grep -c 'could not lock')
+lost_alpha=$(grep -c 'could not lock' "$work/collectd/alpha.log")
+echo "folder: samples lost to librrd's locks: $lost_alpha of alpha's (rrdtool plugin), $lost_beta of beta's (rrdcached)"
+[ "$lost_beta" -eq 0 ] || { echo "dashboard: collectd lost samples through rrdcached"; grep 'could not lock' "$work/collectd/beta.log" "$work/rrdcached.log"; status=1; }
 # Read only: the Munin tree as it was made.
 [ "$(cd "$munin" && sha1sum ./*)" = "$munin_sums" ] || { echo "dashboard: the Munin tree changed"; status=1; }
 [ $status -eq 0 ] || { echo "== the folder's log"; log_tail "$out/folder/dashboard.log"; }

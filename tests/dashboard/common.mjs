@@ -49,11 +49,16 @@ export function finish(name) {
     process.exit(failures.length ? 1 : 0);
 }
 
-// Opens a page and waits until its script has loaded every graph or shown why not.
+// Waits until the page's script has loaded every graph shown (not those of a closed block)
+// or shown why not.
+export const graphsSettled = (page) => page.waitForFunction(() => [...document.querySelectorAll('figure.graph')]
+    .every((f) => f.classList.contains('loaded') || f.classList.contains('failed') || f.closest('details:not([open])')),
+null, { timeout: 30000 });
+
+// Opens a page and waits until its graphs have settled.
 export async function openPage(page, url) {
     const response = await page.goto(url, { waitUntil: 'load' });
-    await page.waitForFunction(() => [...document.querySelectorAll('figure.graph')]
-        .every((f) => f.classList.contains('loaded') || f.classList.contains('failed')), null, { timeout: 30000 });
+    await graphsSettled(page);
     return response;
 }
 
@@ -67,6 +72,8 @@ export const pageGraphs = (page) =>
                 section: f.dataset.section,
                 src: f.dataset.src ? new URL(f.dataset.src, location.href).href : null,
                 loaded: f.classList.contains('loaded'),
+                // In a block drawn on demand: each CPU's graph.
+                onDemand: f.closest('details') !== null,
                 failure: f.querySelector('.failure')?.textContent ?? null,
                 complete: img ? img.complete : false,
                 width: img ? Number(img.getAttribute('width')) : 0,
@@ -76,6 +83,9 @@ export const pageGraphs = (page) =>
                 geometry: ['left', 'top', 'width', 'height', 'start', 'end', 'until'].reduce(
                     (g, k) => Object.assign(g, { [k]: Number(f.dataset[k]) }), {}),
                 caption: f.querySelector('figcaption')?.textContent ?? '',
+                // The axis's range and the legend's lines, as librrd drew them.
+                values: [Number(f.dataset.valueMin), Number(f.dataset.valueMax)],
+                legend: f.dataset.legend ? f.dataset.legend.split(' | ') : [],
             };
         }),
     );

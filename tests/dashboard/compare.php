@@ -4,7 +4,8 @@
 // program exports over the same span: for the graphs named below, from definitions written
 // here (the file, data source, consolidation and scale each legend must stand for); for
 // the others, from the dashboard's own. With the demonstration data, also what the
-// collector simulates, and the current-values page against `rrdtool lastupdate`. Prints
+// collector simulates, and the current-values page against `rrdtool lastupdate` (a
+// gauge's value) and `rrdtool fetch` (a rate's last known value). Prints
 // one line per difference; exits 1 if there is any.
 //
 //   DASHBOARD_DATA=folder php compare.php OUTPUT-FOLDER
@@ -138,7 +139,9 @@ if (is_file("$out/json/traffic-2d.json")) {
     }
 }
 
-// `rrdtool lastupdate`: a line of names, a blank line, "time: value value ...".
+// `rrdtool lastupdate`: a line of names, a blank line, "time: value value ...". A rate's
+// value is the last known one of `rrdtool fetch` at the file's step up to that time (the
+// same layout, "nan" for unknown), to six digits.
 $databases = 0;
 if (is_file("$out/current.json")) {
     $current = json_decode(file_get_contents("$out/current.json"), true, 512, JSON_THROW_ON_ERROR);
@@ -146,9 +149,31 @@ if (is_file("$out/current.json")) {
         $lines = explode("\n", trim(rrdtool(['lastupdate', "$root/$rel"])));
         $names = preg_split('/\s+/', trim($lines[0]));
         [$time, $texts] = explode(': ', end($lines), 2);
-        $expected = ['last_update' => (int) $time, 'values' => array_combine($names, explode(' ', $texts))];
-        if ($shown !== $expected) {
-            $differences[] = "current $rel: " . json_encode($shown) . ', rrdtool says ' . json_encode($expected);
+        $expected = array_combine($names, explode(' ', $texts));
+        preg_match('/^step = (\d+)$/m', rrdtool(['info', "$root/$rel"]), $m);
+        $fetched = explode("\n", trim(rrdtool(['fetch', "$root/$rel", 'AVERAGE', '-r', $m[1], '-s', (string) ($time - 10 * $m[1]),
+            '-e', (string) $time])));
+        $columns = preg_split('/\s+/', trim($fetched[0]));
+        foreach ($shown['types'] as $source => $type) {
+            if ($type === 'GAUGE') {
+                $ok = ($shown['values'][$source] ?? null) === ($expected[$source] ?? false);
+            } else {
+                $rate = null;
+                foreach (array_slice($fetched, 2) as $line) {
+                    $value = preg_split('/\s+/', trim(explode(':', $line, 2)[1]))[array_search($source, $columns, true)];
+                    $rate = $value === 'nan' || $value === '-nan' ? $rate : (float) $value;
+                }
+                $expected[$source] = $rate;
+                $value = (float) ($shown['values'][$source] ?? 'NAN');
+                $ok = $rate !== null && abs($value - $rate) <= 1e-5 * max(1.0, abs($rate));
+            }
+            if (!$ok) {
+                $differences[] = "current $rel $source ($type): " . json_encode($shown['values'][$source] ?? null)
+                    . ', rrdtool says ' . json_encode($expected[$source] ?? null);
+            }
+        }
+        if ($shown['last_update'] !== (int) $time || array_keys($shown['values']) != $names) {
+            $differences[] = "current $rel: " . json_encode($shown) . ", rrdtool says $time: " . json_encode($names);
         }
         $databases++;
     }
@@ -157,6 +182,6 @@ if (is_file("$out/current.json")) {
 foreach ($differences as $difference) {
     echo "compare: $difference\n";
 }
-printf("compare: %d JSON series (%d values) against rrdtool xport, %d files against rrdtool lastupdate: %d differences\n",
+printf("compare: %d JSON series (%d values) against rrdtool xport, %d files against rrdtool lastupdate and fetch: %d differences\n",
     $compared, $values, $databases, count($differences));
 exit($differences ? 1 : 0);

@@ -13,7 +13,7 @@ import { execFileSync, spawn } from 'node:child_process';
 import { once } from 'node:events';
 import fs from 'node:fs';
 import path from 'node:path';
-import { browse, check, checkError, checkImage, finish, openPage, pageGraphs } from './common.mjs';
+import { browse, check, checkError, checkImage, finish, graphsSettled, openPage, pageGraphs } from './common.mjs';
 
 const [base, tree, out, began] = process.argv.slice(2);
 // The test's folder: the tree, what lies outside it, rrdcached's socket.
@@ -44,6 +44,20 @@ async function saveSeries(page, name, query, file) {
 const refusedOf = (page) =>
     page.$$eval('.refused li', (items) => Object.fromEntries(items.map((i) => [i.dataset.file, i.querySelector('.reason').textContent])));
 
+// A folder of three hours' samples, a minute apart: its page starts from 6 hours.
+{
+    const now = Math.floor(Date.now() / 1000);
+    const file = path.join(tree, 'recent', 'recent.rrd');
+    fs.mkdirSync(path.dirname(file), { recursive: true });
+    execFileSync('rrdtool', ['create', file, '--start', String(now - 10860), '--step', '60', 'DS:v:GAUGE:120:U:U',
+        'RRA:AVERAGE:0.5:1:2000', 'RRA:AVERAGE:0.5:60:800']);
+    const updates = [];
+    for (let t = now - 10800; t <= now; t += 60) updates.push(`${t}:${Math.round(50 + 40 * Math.sin(t / 1800))}`);
+    execFileSync('rrdtool', ['update', file, ...updates]);
+}
+// Figures with an SI prefix (129.03m): none where the figures are counts, times or shares.
+const prefixed = (legend) => legend.filter((line) => /\d[a-zA-Z\u00b5]\b/.test(line));
+
 await browse(async (page, responses) => {
     // The hosts found, with what was not followed.
     const overview = await page.goto(`${base}/`);
@@ -69,7 +83,52 @@ await browse(async (page, responses) => {
             .filter((d) => d.isDirectory() && !added.includes(d.name)).map((d) => d.name);
         const response = await openPage(page, `${base}/?host=${host}&span=1h`);
         check(response.status() === 200, `${host}: status ${response.status()}`);
-        const graphs = await pageGraphs(page);
+        // With several CPUs, the graph of them all leads, and each CPU's is fetched only
+        // once its block is opened.
+        const cpus = plugins.filter((p) => /^cpu-\d+$/.test(p));
+        let graphs = await pageGraphs(page);
+        await page.screenshot({ path: path.join(out, `${host}.png`), fullPage: true });
+        if (cpus.length > 1) {
+            const cpuGraphs = graphs.filter((g) => g.section === 'cpu' || cpus.includes(g.section));
+            check(cpuGraphs[0]?.graph === `cpus:${host}/cpu` && !cpuGraphs[0].onDemand && cpuGraphs[0].loaded
+                && cpuGraphs[0].caption.includes(`average of ${cpus.length} CPUs`), `${host}: the CPUs' graphs begin with ${JSON.stringify(cpuGraphs[0])}`);
+            check(cpuGraphs.slice(1).every((g) => g.onDemand && !g.loaded && !g.failure) && cpuGraphs.length === cpus.length + 1,
+                `${host}: each CPU's graph is not drawn on demand`);
+            const links = await page.$$eval('nav.plugins a', (as) => as.map((a) => a.textContent));
+            check(links.includes('cpu') && !links.some((l) => cpus.includes(l)), `${host}: plugin links ${links}`);
+            await page.click('details.each summary');
+            await graphsSettled(page);
+            graphs = await pageGraphs(page);
+            await page.screenshot({ path: path.join(out, `${host}-cpus.png`), fullPage: true });
+            // The graph of all CPUs is their average, state by state.
+            const span = `&start=${Number(began) - 60}&end=${Number(began) + 20}`;
+            const series = async (name) => JSON.parse(await (await page.request.get(`${base}${dataQuery(name, span)}`)).text());
+            const all = await series(`cpus:${host}/cpu`);
+            const each = await Promise.all(cpus.map((c) => series(`collectd:${host}/${c}/cpu`)));
+            let compared = 0;
+            for (const column of all.columns) {
+                for (const [i, [time, value]] of column.data.entries()) {
+                    const values = each.map((e) => e.columns.find((c) => c.legend === column.legend)?.data[i]);
+                    if (value === null || values.some((v) => v?.[0] !== time || v[1] === null)) continue;
+                    const mean = values.reduce((sum, v) => sum + v[1], 0) / values.length;
+                    check(Math.abs(value - mean) <= 1e-6 * Math.max(1, mean), `${host}: all CPUs' ${column.legend} at ${time}: ${value}, the mean ${mean}`);
+                    compared++;
+                }
+            }
+            check(compared > 0, `${host}: no value of all CPUs compared`);
+        }
+        // Shares of a CPU from 0 to 100 exactly; stacks from 0; counts and times plainly.
+        for (const graph of graphs.filter((g) => g.loaded)) {
+            if (graph.section === 'cpu' || /^cpu-\d+$/.test(graph.section)) {
+                check(graph.values[0] === 0 && graph.values[1] === 100, `${host}: ${graph.graph} spans ${graph.values}`);
+            }
+            if (/\/(memory|ps_state|df_complex)$/.test(graph.graph) || graph.section === 'memory') {
+                check(graph.values[0] === 0, `${host}: ${graph.graph} starts at ${graph.values[0]}`);
+            }
+            if (/\/(load|ps_state|disk_time|cpu|percent)$/.test(graph.graph)) {
+                check(graph.legend.length > 0 && prefixed(graph.legend).length === 0, `${host}: ${graph.graph}'s legend ${JSON.stringify(graph.legend)}`);
+            }
+        }
         for (const plugin of plugins) {
             const own = graphs.filter((g) => g.section === plugin);
             check(own.length > 0, `${host}: no graph for the plugin ${plugin}`);
@@ -90,16 +149,45 @@ await browse(async (page, responses) => {
         await checkNames(page, host);
     }
 
+    // Without a span, a page starts from the preset its data fill: collectd's minutes an
+    // hour, three hours' samples 6 hours, a day's the default day.
+    for (const [host, span] of [['alpha', '1h'], ['recent', '6h'], ['example.org/web-1.example.org', '1d']]) {
+        await openPage(page, `${base}/?host=${enc(host)}`);
+        const started = await page.$eval('nav.spans a.current', (a) => a.textContent).catch(() => null);
+        const srcs = (await pageGraphs(page)).filter((g) => g.src).map((g) => g.src);
+        check(started === span && srcs.length > 0 && srcs.every((s) => s.includes(`span=${span}`)), `${host}: starts from ${started}, expected ${span}`);
+    }
+
+    // The current values: one table of the host's files; a rate (collectd's DERIVE
+    // counters) per second, not the counter's total.
+    await page.goto(`${base}/current?host=alpha`);
+    check(await page.$$eval('table', (t) => t.length) === 1, 'alpha current: not one table');
+    const rates = await page.$$eval('tr[data-type="DERIVE"]', (rows) => rows.map((r) => [r.dataset.file, r.dataset.source, r.querySelector('.value').textContent]));
+    const idle = rates.find(([file]) => file === 'alpha/cpu-0/cpu-idle.rrd');
+    check(idle && Number(idle[2]) >= 0 && Number(idle[2]) <= 200, `alpha current: cpu-0 idle ${JSON.stringify(idle)}`);
+    check(rates.length > 10 && rates.every(([, , v]) => v === 'U' || Math.abs(Number(v)) < 1e10), `alpha current: rates ${JSON.stringify(rates.slice(0, 5))}`);
+    await page.screenshot({ path: path.join(out, 'current.png'), fullPage: false });
+
     // A file librrd cannot read is named with librrd's message, in its graph's place when it
     // is the graph's only file; the graph of a readable file beside one goes on.
     await openPage(page, `${base}/?host=alpha&span=1h`);
     const files = await refusedOf(page);
     // rrdcached reads them for librrd: its message, the daemon named as "rrdcached" only.
     const broken = "rrdcached: RRD Error: 'alpha/broken/broken.rrd' is not an RRD file";
+    const brokenToo = "rrdcached: RRD Error: 'alpha/broken/broken-too.rrd' is not an RRD file";
     const alphaGraphs = await pageGraphs(page);
     const brokenGraph = alphaGraphs.find((g) => g.graph === 'collectd:alpha/broken/broken');
-    check(brokenGraph?.failure === broken, `broken file: its graph's place shows ${JSON.stringify(brokenGraph?.failure)}`);
+    // Each file's message on a line of its own, within the box and the page.
+    check(brokenGraph?.failure === `${brokenToo}\n${broken}` || brokenGraph?.failure === `${broken}\n${brokenToo}`,
+        `broken files: their graph's place shows ${JSON.stringify(brokenGraph?.failure)}`);
     check(files['alpha/broken/broken.rrd'] === broken, `broken file: named as ${JSON.stringify(files['alpha/broken/broken.rrd'])}`);
+    const fits = await page.evaluate(() => {
+        const box = document.querySelector('figure[data-graph="collectd:alpha/broken/broken"] .failure');
+        return { page: document.documentElement.scrollWidth <= window.innerWidth, box: box.scrollWidth <= box.clientWidth,
+            nav: [...document.querySelectorAll('nav a')].every((a) => a.getBoundingClientRect().right <= window.innerWidth) };
+    });
+    check(fits.page && fits.box && fits.nav, `broken files: wider than the page or the box ${JSON.stringify(fits)}`);
+    await page.screenshot({ path: path.join(out, 'broken.png'), clip: await page.locator('figure[data-graph="collectd:alpha/broken/broken"]').boundingBox() });
     check(/^rrdcached: RRD Error: 'alpha\/load\/load-truncated\.rrd' is too small \(should be \d+ bytes\)$/.test(files['alpha/load/load-truncated.rrd'] || ''),
         `truncated file: named as ${JSON.stringify(files['alpha/load/load-truncated.rrd'])}`);
     const loadGraph = alphaGraphs.find((g) => g.graph === 'collectd:alpha/load/load');
