@@ -137,6 +137,7 @@ if test "$PHP_RRD" != "no"; then
     module/named_files.cpp \
     module/librrd_input.cpp \
     librrd/rrd_header.cpp \
+    librrd/rrd_validate.cpp \
     module/archive_refusal.cpp \
     librrd/archive_analysis.cpp \
     librrd/call_reading.cpp \
