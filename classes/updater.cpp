@@ -10,6 +10,7 @@ namespace {
 #include "module/paths.h"
 #include "module/librrd_call.h"
 #include "module/temporary_array.h"
+#include "module/update_run.h"
 
 extern "C" {
 #include "zend_smart_str.h"
@@ -121,9 +122,9 @@ PHP_METHOD(RRDUpdater, update)
     add_next_index_str(&arguments.value, smart_str_extract(&texts.template_text));
     add_next_index_str(&arguments.value, smart_str_extract(&texts.values_text));
 
-    auto outcome =
-        arg_vector_call(caller::method, "update", path.c_str(), &arguments.value,
-                        [](int argc, char **argv) { return rrd_update(argc, librrd_args(argv)) == 0; });
+    auto outcome = arg_vector_call(
+        caller::method, "update", path.c_str(), &arguments.value,
+        [](int argc, char **argv, const call_reading &reading) { return update_run(argc, argv, reading); });
     if (object_outcome_reported(outcome, return_value)) {
         RETURN_TRUE;
     }
