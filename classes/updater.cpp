@@ -7,6 +7,7 @@
 namespace {
 #include "classes/updater_arginfo.h"
 }
+#include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_call.h"
 #include "module/temporary_array.h"
@@ -91,13 +92,14 @@ PHP_METHOD(RRDUpdater, __construct)
 PHP_METHOD(RRDUpdater, update)
 {
     zval *values;
-    char *time = const_cast<char *>("N");
-    size_t time_length = 1;
+    parameter_time given;
     ZEND_PARSE_PARAMETERS_START(1, 2)
     Z_PARAM_ARRAY(values)
     Z_PARAM_OPTIONAL
-    Z_PARAM_STRING(time, time_length)
+    RRD_PARAM_TIME(given, false)
     ZEND_PARSE_PARAMETERS_END();
+    const char *time = given.text != nullptr ? given.text : "N";
+    const size_t time_length = given.text != nullptr ? given.length : 1;
     if (zend_hash_num_elements(Z_ARRVAL_P(values)) == 0) {
         RETURN_TRUE;
     }
