@@ -125,7 +125,7 @@ bool update_template_locate(const call_reading &reading, update_template_site *s
     if (reading.command != librrd_command::update || !reading.accepted) {
         return false;
     }
-    *site = update_template_site{nullptr, nullptr, 0};
+    *site = update_template_site{nullptr, nullptr, 0, nullptr};
     for (int i = 0; i < reading.item_count; ++i) {
         const librrd_item &item = reading.items[i];
         if (item.kind == librrd_item_kind::option) {
@@ -140,6 +140,8 @@ bool update_template_locate(const call_reading &reading, update_template_site *s
                     return false;
                 }
                 site->template_text = item.value;
+            } else if (item.option->role == librrd_option_role::daemon) {
+                site->daemon = item.value;
             }
         } else if (item.kind == librrd_item_kind::operand) {
             if (item.position == 0) {

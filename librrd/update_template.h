@@ -20,6 +20,9 @@ struct update_template_site {
     const char *file;
     const char *template_text;
     int value_count;
+    // The last daemon option's address (librrd keeps the last), null when none is given:
+    // then librrd takes RRDCACHED_ADDRESS. An empty one is no daemon.
+    const char *daemon;
 };
 
 // True when reading is an update that librrd accepts, has a template, no skip-past-updates

@@ -44,7 +44,10 @@ class request_blocks {
 bool update_run(int argc, char **argv, const call_reading &reading)
 {
     update_template_site site;
-    if (!update_template_locate(reading, &site) || !daemon_may_be_used(reading)) {
+    // Only a call that talks to a daemon maps a template through librrd's kept order; the
+    // others read the file's own.
+    if (!update_template_locate(reading, &site) ||
+        (site.daemon != nullptr ? site.daemon[0] == '\0' : !daemon_configured())) {
         return rrd_update(argc, librrd_args(argv)) == 0;
     }
     request_blocks blocks;
