@@ -178,10 +178,13 @@ bool update_sources_read(const char *path, update_allocate allocate, void *conte
         return false;
     }
     const size_t length = count * sizeof(ds_def_t);
-    auto *names = static_cast<char *>(allocate(context, count * update_source_name_size + 1));
-    if (names == nullptr) {
+    const size_t names_bytes = aligned(count * update_source_name_size + 1);
+    const size_t positions_bytes = aligned(count * sizeof(long));
+    auto *block = static_cast<unsigned char *>(allocate(context, names_bytes + positions_bytes + count + 1));
+    if (block == nullptr) {
         return false;
     }
+    auto *names = reinterpret_cast<char *>(block);
     if (sizeof(stat_head_t) + length <= static_cast<size_t>(got)) {
         if (!copy_names(bytes + sizeof(stat_head_t), count, names)) {
             return false;
@@ -193,23 +196,36 @@ bool update_sources_read(const char *path, update_allocate allocate, void *conte
             return false;
         }
     }
-    *out = update_sources{count, names};
+    *out = update_sources{count, names, reinterpret_cast<long *>(block + names_bytes),
+                          reinterpret_cast<bool *>(block + names_bytes + positions_bytes)};
     return true;
 }
 
 size_t update_template_measure(const call_reading &reading, const update_template_site &site,
-                               const update_sources &sources)
+                               update_sources &sources)
 {
     // As librrd's mapping weighs each value: as many fields after the time as the template
-    // has, no more than the file has sources, and every one of them found in the file
-    // (counted over the file's sources, so that a name given twice falls short).
+    // has, no more than the file has sources, and as many of the file's sources found in
+    // the template as it has fields (so that a name given twice, or one the file lacks,
+    // falls short).
     const size_t fields = field_count(site.template_text);
     if (fields > sources.count) {
         return 0;
     }
     size_t found = 0;
+    bool shared = false; // two sources of one name (tune renames one to another's name)
     for (unsigned long i = 0; i < sources.count; ++i) {
-        found += template_position(site.template_text, source_name(sources, i)) >= 0;
+        sources.taken[i] = false;
+    }
+    for (unsigned long i = 0; i < sources.count; ++i) {
+        const long position = template_position(site.template_text, source_name(sources, i));
+        sources.positions[i] = position;
+        if (position >= 0) {
+            // position < fields <= count
+            shared = shared || sources.taken[position];
+            sources.taken[position] = true;
+            ++found;
+        }
     }
     if (found != fields) {
         return 0;
@@ -223,23 +239,35 @@ size_t update_template_measure(const call_reading &reading, const update_templat
         if (field_count(item.text) != fields + 1) {
             return 0;
         }
-        text_bytes += strlen(item.text) + 2 * (sources.count - fields) + 1;
+        if (!shared) {
+            // Each field once, and "U" for each source the template leaves out.
+            text_bytes += strlen(item.text) + 2 * (sources.count - fields) + 1;
+            continue;
+        }
+        // A field copied for each source of its name.
+        size_t length;
+        field_at(item.text, 0, &length);
+        text_bytes += length + 1;
+        for (unsigned long s = 0; s < sources.count; ++s) {
+            if (sources.positions[s] < 0) {
+                text_bytes += 2;
+            } else {
+                field_at(item.text, static_cast<size_t>(sources.positions[s]) + 1, &length);
+                text_bytes += 1 + length;
+            }
+        }
     }
-    return aligned((static_cast<size_t>(reading.argc) + 1) * sizeof(char *)) +
-           aligned(sources.count * sizeof(long)) + text_bytes;
+    return aligned((static_cast<size_t>(reading.argc) + 1) * sizeof(char *)) + text_bytes;
 }
 
-int update_template_write(const call_reading &reading, const update_template_site &site,
-                          const update_sources &sources, void *memory, char ***argv)
+int update_template_write(const call_reading &reading, const update_sources &sources, void *memory,
+                          char ***argv)
 {
     auto *block = static_cast<unsigned char *>(memory);
     auto *slots = reinterpret_cast<char **>(block);
     const size_t slots_bytes = aligned((static_cast<size_t>(reading.argc) + 1) * sizeof(char *));
-    auto *positions = reinterpret_cast<long *>(block + slots_bytes);
-    char *text = reinterpret_cast<char *>(block + slots_bytes + aligned(sources.count * sizeof(long)));
-    for (unsigned long i = 0; i < sources.count; ++i) {
-        positions[i] = template_position(site.template_text, source_name(sources, i));
-    }
+    const long *positions = sources.positions;
+    char *text = reinterpret_cast<char *>(block + slots_bytes);
     for (int i = 0; i < reading.argc; ++i) {
         slots[i] = reading.argv[i];
     }

@@ -31,11 +31,14 @@ struct update_template_site {
 bool update_template_locate(const call_reading &reading, update_template_site *site);
 
 // The data sources of a database file in its order: count names, each in a slot of
-// update_source_name_size bytes, NUL-terminated.
+// update_source_name_size bytes, NUL-terminated; and room for where the template has each
+// (update_template_measure fills it).
 constexpr size_t update_source_name_size = 20;
 struct update_sources {
     unsigned long count;
     const char *names;
+    long *positions; // count of them
+    bool *taken;     // count of them
 };
 
 // Gives bytes of memory aligned for any object, or null.
@@ -49,12 +52,15 @@ bool update_sources_read(const char *path, update_allocate allocate, void *conte
 // The bytes the mapped vector takes, or 0 when librrd's template handling refuses the
 // values (a template naming a source the file lacks or one twice, a value without as many
 // fields as the template): the caller then leaves the vector as it is, for librrd's message.
+// A file with two sources of one name (tune renames one to another's) gets the value of
+// that name for each, as librrd gives it.
 size_t update_template_measure(const call_reading &reading, const update_template_site &site,
-                               const update_sources &sources);
+                               update_sources &sources);
 
-// Writes the vector without its template into memory of update_template_measure's bytes
+// After update_template_measure gave bytes for sources, writes the vector without its
+// template into memory of that many bytes
 // (aligned for any object): every element as it was but the template options, each value
 // "time:v1:v2..." in the file's order, "U" for a source the template leaves out. Returns
 // the new count of elements (argv[0] the command word) and sets *argv, null-terminated.
-int update_template_write(const call_reading &reading, const update_template_site &site,
-                          const update_sources &sources, void *memory, char ***argv);
+int update_template_write(const call_reading &reading, const update_sources &sources, void *memory,
+                          char ***argv);

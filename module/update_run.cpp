@@ -61,6 +61,6 @@ bool update_run(int argc, char **argv, const call_reading &reading)
         return rrd_update(argc, librrd_args(argv)) == 0;
     }
     char **mapped = nullptr;
-    const int count = update_template_write(reading, site, sources, memory, &mapped);
+    const int count = update_template_write(reading, sources, memory, &mapped);
     return rrd_update(count, librrd_args(mapped)) == 0;
 }

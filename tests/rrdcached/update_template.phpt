@@ -149,6 +149,26 @@ foreach ([
     echo "$label: ", var_export($ok, true), ", ", $message === $theirs_message ? 'as rrdtool' : "$message (rrdtool: $theirs_message)", "\n";
 }
 
+// tune lets a source take another's name: librrd gives each source of a name the value
+// the template has for it, and a name it lacks makes up the count.
+echo "-- two sources of one name\n";
+foreach (['a:z' => ($t + 60) . ':7:8', 'a:c' => ($t + 60) . ':7:8'] as $template => $value) {
+    [$mine, $theirs] = ["$dir/s$template.rrd", "$dir/r$template.rrd"];
+    foreach ([$mine, $theirs] as $file) {
+        $make($file, ['a', 'b', 'c']);
+        rrdtool('tune', $file, '--data-source-rename', 'b:a');
+    }
+    $ok = @rrd_update($mine, [...$d, '-t', $template, $value]);
+    $message = $ok ? '' : str_replace($mine, 'FILE', rrd_error());
+    $theirs_ok = $program('update', ...[...$d, $theirs, '-t', $template, $value]);
+    $theirs_message = $theirs_ok === true ? '' : str_replace($theirs, 'FILE', $theirs_ok);
+    $last = fn ($file) => json_encode(rrd_lastupdate($file)['data'] ?? null);
+    putenv("RRDCACHED_ADDRESS=$address");
+    [$a, $b] = [$last($mine), $last($theirs)];
+    putenv('RRDCACHED_ADDRESS');
+    echo "$template: ", var_export($ok, true), " $a $message", $a === $b && $message === $theirs_message ? '' : " (rrdtool: $b $theirs_message)", "\n";
+}
+
 echo "-- without a daemon, as before\n";
 [$mine, $theirs] = ["$dir/l.rrd", "$dir/k.rrd"];
 foreach ([$mine, $theirs] as $file) {
@@ -200,6 +220,9 @@ more template than sources: false, as rrdtool
 with --skip-past-updates: false, as rrdtool
 a file that is not there: false, as rrdtool
 a file that is no database: false, as rrdtool
+-- two sources of one name
+a:z: true ["7","7","U"] 
+a:c: false ["U","U","U"] rrd_map_template_to_values: there are fields in template (a:c) that are not in the rrdfile (a:a:c)
 -- without a daemon, as before
 bool(true)
 bool(true)
