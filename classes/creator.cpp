@@ -7,6 +7,7 @@
 namespace {
 #include "classes/creator_arginfo.h"
 }
+#include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_call.h"
 #include "module/temporary_array.h"
@@ -80,19 +81,21 @@ PHP_METHOD(RRDCreator, __construct)
     size_t path_length;
     // A null start time or step is one left out (their default, so that a named step can
     // skip the start time): librrd's own default applies.
-    zend_string *start_time = nullptr;
+    parameter_time start_time;
     zend_long step = 0;
     bool step_absent = true;
-    if (zend_parse_parameters(ZEND_NUM_ARGS(), "p|S!l!", &path, &path_length, &start_time, &step,
-                              &step_absent) == FAILURE) {
-        RETURN_THROWS();
-    }
+    ZEND_PARSE_PARAMETERS_START(1, 3)
+    Z_PARAM_PATH(path, path_length)
+    Z_PARAM_OPTIONAL
+    RRD_PARAM_TIME(start_time, true)
+    Z_PARAM_LONG_OR_NULL(step, step_absent)
+    ZEND_PARSE_PARAMETERS_END();
     // Every test before any store: a throwing constructor changes nothing.
     if (path_length == 0) {
         throw_message("path for rrd file cannot be empty string");
         RETURN_THROWS();
     }
-    if (start_time != nullptr && ZSTR_LEN(start_time) == 0) {
+    if (start_time.text != nullptr && start_time.length == 0) {
         throw_message("startTime cannot be empty string");
         RETURN_THROWS();
     }
@@ -102,8 +105,8 @@ PHP_METHOD(RRDCreator, __construct)
     }
     creator_object *creator = object_from_this<creator_object>(ZEND_THIS);
     object_store_string(&creator->path, path, path_length);
-    if (start_time != nullptr) {
-        object_store_string(&creator->start_time, ZSTR_VAL(start_time), ZSTR_LEN(start_time));
+    if (start_time.text != nullptr) {
+        object_store_string(&creator->start_time, start_time.text, start_time.length);
     }
     if (!step_absent) {
         ZVAL_LONG(&creator->step, step);

@@ -19,7 +19,8 @@ class RRDCreator
 {
     /**
      * @param string $path the file to create
-     * @param string|null $startTime librrd's --start ("now-1d", "1700000000"); null or left out: librrd's default
+     * @param string|int|null $startTime librrd's --start ("now-1d", "1700000000", or an int such as time(),
+     *     given as its decimal text); null or left out: librrd's default
      * @param int|null $step librrd's --step in seconds, greater than 0; null or left out: librrd's default (300)
      * @throws \Exception for an empty path or start time, or a step that is not positive
      */

@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: 931fd80b6c7a27c96dcc7d3f0d973dedec24e2e3 */
+ * Stub hash: dbe63fbf39ed9aaae522bfaf68a169c38d67a002 */
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_RRDCreator___construct, 0, 0, 1)
 	ZEND_ARG_INFO(0, path)

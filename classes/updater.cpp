@@ -7,9 +7,11 @@
 namespace {
 #include "classes/updater_arginfo.h"
 }
+#include "functions/parameters.h"
 #include "module/paths.h"
 #include "module/librrd_call.h"
 #include "module/temporary_array.h"
+#include "module/update_run.h"
 
 extern "C" {
 #include "zend_smart_str.h"
@@ -90,13 +92,14 @@ PHP_METHOD(RRDUpdater, __construct)
 PHP_METHOD(RRDUpdater, update)
 {
     zval *values;
-    char *time = const_cast<char *>("N");
-    size_t time_length = 1;
+    parameter_time given;
     ZEND_PARSE_PARAMETERS_START(1, 2)
     Z_PARAM_ARRAY(values)
     Z_PARAM_OPTIONAL
-    Z_PARAM_STRING(time, time_length)
+    RRD_PARAM_TIME(given, false)
     ZEND_PARSE_PARAMETERS_END();
+    const char *time = given.text != nullptr ? given.text : "N";
+    const size_t time_length = given.text != nullptr ? given.length : 1;
     if (zend_hash_num_elements(Z_ARRVAL_P(values)) == 0) {
         RETURN_TRUE;
     }
@@ -121,9 +124,9 @@ PHP_METHOD(RRDUpdater, update)
     add_next_index_str(&arguments.value, smart_str_extract(&texts.template_text));
     add_next_index_str(&arguments.value, smart_str_extract(&texts.values_text));
 
-    auto outcome =
-        arg_vector_call(caller::method, "update", path.c_str(), &arguments.value,
-                        [](int argc, char **argv) { return rrd_update(argc, librrd_args(argv)) == 0; });
+    auto outcome = arg_vector_call(
+        caller::method, "update", path.c_str(), &arguments.value,
+        [](int argc, char **argv, const call_reading &reading) { return update_run(argc, argv, reading); });
     if (object_outcome_reported(outcome, return_value)) {
         RETURN_TRUE;
     }

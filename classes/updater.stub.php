@@ -27,7 +27,8 @@ class RRDUpdater
      *
      * @param array $values data source name => value; empty: nothing is done
      * @phpstan-param array<array-key, string|int|float|bool|\Stringable> $values
-     * @param string $time librrd's time: "N" (now), a timestamp, "-5min", ...; not empty
+     * @param string|int $time librrd's time: "N" (now), a timestamp (an int such as time() is given as its
+     *     decimal text), "-5min", ...; not empty
      * @return bool true; false when open_basedir refuses the path
      * @throws \Exception for an empty time, or with librrd's message when librrd fails
      */

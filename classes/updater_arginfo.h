@@ -1,5 +1,5 @@
 /* This is a generated file, edit the .stub.php file instead.
- * Stub hash: b8fe2a57227b237dedcbc1b3ca1cc568dd985d46 */
+ * Stub hash: fdb78e8b261f884188e91db47b8aa5bec194caee */
 
 ZEND_BEGIN_ARG_INFO_EX(arginfo_class_RRDUpdater___construct, 0, 0, 1)
 	ZEND_ARG_INFO(0, path)

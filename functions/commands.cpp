@@ -8,6 +8,7 @@
 #include "module/xml_isolation.h"
 #include "functions/restore_target.h"
 #include "module/archive_refusal.h"
+#include "module/update_run.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool command_run(const char *word, const char *file, zval *options, librrd_entry
            }) == librrd_outcome::succeeded;
 }
 
-// rrd_create and rrd_update: parse, check the path, run.
+// rrd_create: parse, check the path, run.
 void file_command(INTERNAL_FUNCTION_PARAMETERS, const char *word, librrd_entry command)
 {
     char *file;
@@ -101,7 +102,15 @@ PHP_FUNCTION(rrd_create)
 
 PHP_FUNCTION(rrd_update)
 {
-    file_command(INTERNAL_FUNCTION_PARAM_PASSTHRU, "update", rrd_update);
+    char *file;
+    zval *options;
+    if (!parameters_file_options(INTERNAL_FUNCTION_PARAM_PASSTHRU, &file, &options)) {
+        return;
+    }
+    RETURN_BOOL(arg_vector_call(caller::function, "update", file, options,
+                                [](int argc, char **argv, const call_reading &reading) {
+                                    return update_run(argc, argv, reading);
+                                }) == librrd_outcome::succeeded);
 }
 
 PHP_FUNCTION(rrd_tune)

@@ -159,6 +159,18 @@ bool rrd_header_read(const char *path, rrd_header *head, rrd_header_visit visit,
     head->ds_cnt = stat.ds_cnt;
     head->rra_cnt = stat.rra_cnt;
     head->pdp_step = stat.pdp_step;
+    head->last_up = 0;
+    if (header_sizes_fit(stat)) {
+        const unsigned long live =
+            sizeof(stat_head_t) + stat.ds_cnt * sizeof(ds_def_t) + stat.rra_cnt * sizeof(rra_def_t);
+        live_head_t live_head;
+        if (live + sizeof live_head <= static_cast<unsigned long>(got)) {
+            memcpy(&live_head, bytes + live, sizeof live_head);
+            head->last_up = static_cast<long>(live_head.last_up);
+        } else if (read_at(file.get(), &live_head, sizeof live_head, static_cast<off_t>(live))) {
+            head->last_up = static_cast<long>(live_head.last_up);
+        }
+    }
     head->counts_wrap = !header_sizes_fit(stat);
     if (head->counts_wrap || visit == nullptr) {
         return true;

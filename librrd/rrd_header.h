@@ -34,6 +34,7 @@ struct rrd_header {
     unsigned long ds_cnt;
     unsigned long rra_cnt;
     unsigned long pdp_step;
+    long last_up; // live_head's last update, in seconds (0 when the header is cut short)
     // The counts make librrd's own sum of the header's size wrap (a file no librrd writes):
     // librrd then reads it as a much smaller header and its readers overflow their blocks.
     // The archives are not visited.

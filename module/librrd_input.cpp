@@ -162,10 +162,12 @@ zend_string *librrd_stack_refusal(int argc)
     if (stack_room_here(&remaining)) {
         const size_t limit = stack_room_limit(remaining);
         if (static_cast<size_t>(argc) > limit) {
-            return zend_strpprintf(0,
-                                   "%d arguments are more than librrd's option parser can take on the stack "
-                                   "this thread has left (at most %zu here): split them into several calls",
-                                   argc - 1, limit > 0 ? limit - 1 : 0);
+            return zend_strpprintf(
+                0,
+                "%d arguments are more than librrd's option parser can take on the stack "
+                "this thread has left (at most %zu here, counting the file's name and every "
+                "option): split them into several calls",
+                argc - 1, limit > 0 ? limit - 1 : 0);
         }
     }
     return nullptr;

@@ -134,7 +134,8 @@ class RRDCreator
 {
     /**
      * @param string $path the file to create
-     * @param string|null $startTime librrd's --start ("now-1d", "1700000000"); null or left out: librrd's default
+     * @param string|int|null $startTime librrd's --start ("now-1d", "1700000000", or an int such as time(),
+     *     given as its decimal text); null or left out: librrd's default
      * @param int|null $step librrd's --step in seconds, greater than 0; null or left out: librrd's default (300)
      * @throws \Exception for an empty path or start time, or a step that is not positive
      */
@@ -220,7 +221,8 @@ class RRDUpdater
      * Stores the values at the time given, under the data sources their keys name.
      *
      * @param array<array-key, string|int|float|bool|\Stringable> $values data source name => value; empty: nothing is done
-     * @param string $time librrd's time: "N" (now), a timestamp, "-5min", ...; not empty
+     * @param string|int $time librrd's time: "N" (now), a timestamp (an int such as time() is given as its
+     *     decimal text), "-5min", ...; not empty
      * @return bool true; false when open_basedir refuses the path
      * @throws \Exception for an empty time, or with librrd's message when librrd fails
      */

@@ -111,5 +111,5 @@ addArchive: description parameter cannot be empty string
 ArgumentCountError: RRDCreator::__construct() expects at most 3 arguments, 4 given
 ValueError: RRDCreator::__construct(): Argument #1 ($path) must not contain any null bytes
 TypeError: RRDCreator::__construct(): Argument #3 ($step) must be of type ?int, string given
-TypeError: RRDCreator::__construct(): Argument #2 ($startTime) must be of type ?string, array given
+TypeError: RRDCreator::__construct(): Argument #2 ($startTime) must be of type string|int|null, array given
 RRDCreator::save() expects exactly 0 arguments, 1 given

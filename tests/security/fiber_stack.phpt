@@ -25,9 +25,15 @@ $try = function (string $where, int $size) use ($db, &$next) {
     $fits = $limit <= ($size - 65536) / 256 && $limit >= ($size - 65536 - 65536) / 256;
     $times = range($next, $next + 300 * ($limit - 2), 300);
     $next += 300 * ($limit - 1);
+    // The file counts: as many values as the limit are one argument too many, and the
+    // message counts them as the limit does.
+    $over = @rrd_update($db, array_map(fn ($t) => "$t:1", range($next, $next + 300 * ($limit - 1), 300)));
+    $agrees = !$over && str_starts_with(error_get_last()['message'], ($limit + 1) . ' arguments')
+        && str_contains(error_get_last()['message'], "(at most $limit here, counting the file's name");
     $stored = rrd_update($db, array_map(fn ($t) => "$t:1", $times)) && rrd_last($db) === end($times);
-    printf("%s: %s, a limit %s that stack, %s\n", $where, var_export($refused, true),
-        $fits ? 'for' : "($limit) not for", $stored ? 'that many stored' : rrd_error());
+    printf("%s: %s, a limit %s that stack, %s, %s\n", $where, var_export($refused, true),
+        $fits ? 'for' : "($limit) not for", $agrees ? 'one more refused' : 'one more: ' . var_export($over, true),
+        $stored ? 'that many stored' : rrd_error());
 };
 $page = 4096;
 foreach ([
@@ -65,14 +71,14 @@ passthru(php_with_module() . ' ' . escapeshellarg("$dir/fibers.php") . ' ' . esc
 echo "exit status $status\n";
 ?>
 --EXPECT--
-the default fiber.stack_size: false, a limit for that stack, that many stored
-fiber.stack_size=256K: false, a limit for that stack, that many stored
-fiber.stack_size=100000 (rounded up to pages): false, a limit for that stack, that many stored
+the default fiber.stack_size: false, a limit for that stack, one more refused, that many stored
+fiber.stack_size=256K: false, a limit for that stack, one more refused, that many stored
+fiber.stack_size=100000 (rounded up to pages): false, a limit for that stack, one more refused, that many stored
 -- a Fiber inside a Fiber, and the outer one after the inner has ended
-inner, 256K: false, a limit for that stack, that many stored
-outer, 1M, inner suspended: false, a limit for that stack, that many stored
-inner, resumed: false, a limit for that stack, that many stored
-outer, 1M, inner ended: false, a limit for that stack, that many stored
+inner, 256K: false, a limit for that stack, one more refused, that many stored
+outer, 1M, inner suspended: false, a limit for that stack, one more refused, that many stored
+inner, resumed: false, a limit for that stack, one more refused, that many stored
+outer, 1M, inner ended: false, a limit for that stack, one more refused, that many stored
 -- the main stack, as before: its own limit (8 MiB make about 32,000)
 bool(false)
 bool(true)

@@ -125,8 +125,8 @@ bool(false)
 librrd crashes on the DEF "DEF:STACK:ds=value:cf=AVERAGE" (...)
 -- a vector too long for the stack librrd parses it on
 bool(false)
-200001 arguments are more than librrd's option parser can take on the stack this thread has left (at most N here): split them into several calls
-200004 arguments are more than librrd's option parser can take on the stack this thread has left (at most N here): split them into several calls
+200001 arguments are more than librrd's option parser can take on the stack this thread has left (at most N here, counting the file's name and every option): split them into several calls
+200004 arguments are more than librrd's option parser can take on the stack this thread has left (at most N here, counting the file's name and every option): split them into several calls
 bool(false)
 a batch well below the limit goes through:
 bool(true)
