@@ -138,6 +138,7 @@ if test "$PHP_RRD" != "no"; then
     module/librrd_input.cpp \
     librrd/rrd_header.cpp \
     librrd/rrd_validate.cpp \
+    librrd/restore_range.cpp \
     module/archive_refusal.cpp \
     librrd/archive_analysis.cpp \
     librrd/call_reading.cpp \
