@@ -1,5 +1,5 @@
 --TEST--
-What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores to a file its readers crash on, "could not lock RRD"
+What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores (by librrd alone) to a file its readers crash on, "could not lock RRD"
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -37,9 +37,10 @@ exec('mkfifo ' . escapeshellarg("$dir/fifo"));
 [, $status] = $run("rrd_info('$dir/fifo');", 2);
 echo 'ended by the timeout: ', var_export($status === 124, true), "\n";
 
-echo "-- a dump without data sources restores, and librrd's readers crash on the file\n";
+echo "-- a dump without data sources: librrd restores it to a file its readers crash on (rrd_restore refuses it)\n";
 file_put_contents("$dir/empty.xml", '<rrd><version>0003</version><step>300</step><lastupdate>1700000000</lastupdate></rrd>');
-var_dump(rrd_restore("$dir/empty.xml", "$dir/empty.rrd"));
+var_dump(@rrd_restore("$dir/empty.xml", "$dir/empty.rrd"), str_replace($dir, 'DIR', error_get_last()['message']), file_exists("$dir/empty.rrd"));
+var_dump(rrdtool('restore', "$dir/empty.xml", "$dir/empty.rrd"));
 [, $status] = $run("rrd_info('$dir/empty.rrd');");
 echo 'rrd_info ends the process by signal 11: ', var_export($status === 139, true), "\n";
 
@@ -80,8 +81,11 @@ RRDGraph::save: PNG on standard output, buffered 0
 RRDGraph::saveVerbose: nothing on standard output, buffered 18
 -- a FIFO given as a file blocks the call
 ended by the timeout: true
--- a dump without data sources restores, and librrd's readers crash on the file
-bool(true)
+-- a dump without data sources: librrd restores it to a file its readers crash on (rrd_restore refuses it)
+bool(false)
+string(52) ""DIR/empty.rrd": its header declares no data sources"
+bool(false)
+string(0) ""
 rrd_info ends the process by signal 11: true
 -- a header no librrd writes: counts that make the header's size wrap, a step of 0
 rrd_info('DIR/wrapped.rrd'); ends the process by a signal: true
