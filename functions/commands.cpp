@@ -105,7 +105,8 @@ bool range_check_taken_out(int *argc, char **argv, const call_reading &reading)
 // once librrd is done. That file is always new, in a folder of its own, so it makes no
 // odds that librrd 1.7 to 1.9 keep the force option of one restore for every later one in
 // the process. An empty name is one librrd cannot create.
-bool restore_run(int argc, char **argv, const call_reading &reading, restore_target &target, bool *range_check)
+bool restore_run(int argc, char **argv, const call_reading &reading, restore_target &target,
+                 bool *range_check)
 {
     *range_check = range_check_taken_out(&argc, argv, reading);
     const librrd_restore_arguments &arguments = reading.restore;

@@ -25,7 +25,8 @@ void creating_error(const char *target, int error)
 // librrd's message when writing the database fails.
 void writing_error(const char *target, int error)
 {
-    rrd_set_error(const_cast<char *>("a file error occurred while creating '%s': %s"), target, rrd_strerror(error));
+    rrd_set_error(const_cast<char *>("a file error occurred while creating '%s': %s"), target,
+                  rrd_strerror(error));
 }
 
 // name with the symbolic links of its last part followed, into out, as open() follows
@@ -237,9 +238,7 @@ bool restore_target::commit()
             done = write_into(opened_, true);
         }
         break;
-    case placing::into:
-        done = write_into(opened_, S_ISREG(replaced_.st_mode));
-        break;
+    case placing::into: done = write_into(opened_, S_ISREG(replaced_.st_mode)); break;
     case placing::output:
         fflush(stdout); // after what librrd's stream holds (an image for "-")
         done = write_into(STDOUT_FILENO, false);
@@ -257,8 +256,8 @@ bool restore_target::keeps_owner_and_mode()
     take_owner(file_, replaced_);
     chmod(file_, replaced_.st_mode & 07777);
     struct stat status;
-    return lstat(file_, &status) == 0 && status.st_uid == replaced_.st_uid && status.st_gid == replaced_.st_gid &&
-           (status.st_mode & 07777) == (replaced_.st_mode & 07777);
+    return lstat(file_, &status) == 0 && status.st_uid == replaced_.st_uid &&
+           status.st_gid == replaced_.st_gid && (status.st_mode & 07777) == (replaced_.st_mode & 07777);
 }
 
 // The private file's bytes written into to, from its start; a regular file is then cut

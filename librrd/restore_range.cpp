@@ -16,7 +16,8 @@ namespace {
 
 // Exactly length bytes at offset, read or written; false with errno set (EIO for a file
 // that ends first).
-template <typename Transfer> bool transfer_at(Transfer transfer, int fd, unsigned char *bytes, size_t length, off_t offset)
+template <typename Transfer>
+bool transfer_at(Transfer transfer, int fd, unsigned char *bytes, size_t length, off_t offset)
 {
     while (length > 0) {
         const ssize_t done = transfer(fd, bytes, length, offset);
@@ -91,10 +92,10 @@ bool rrd_restore_range_check(int fd)
     for (unsigned long i = 0; i < ds_count; ++i) {
         limits[i] = {sources[i].par[DS_min_val].u_val, sources[i].par[DS_max_val].u_val};
     }
-    off_t at = archives_at + static_cast<off_t>(rra_count * sizeof(rra_def_t) + sizeof(live_head_t) +
-                                                ds_count * sizeof(pdp_prep_t) +
-                                                rra_count * ds_count * sizeof(cdp_prep_t) +
-                                                rra_count * sizeof(rra_ptr_t));
+    off_t at = archives_at +
+               static_cast<off_t>(rra_count * sizeof(rra_def_t) + sizeof(live_head_t) +
+                                  ds_count * sizeof(pdp_prep_t) + rra_count * ds_count * sizeof(cdp_prep_t) +
+                                  rra_count * sizeof(rra_ptr_t));
     // Rows follow each other, ds_count values each, whatever archive they belong to.
     unsigned long left = rows * ds_count;
     unsigned long source = 0;
@@ -109,7 +110,8 @@ bool rrd_restore_range_check(int fd)
         for (size_t i = 0; i < count; ++i) {
             const bounds &limit = limits[source];
             rrd_value_t &value = block[i];
-            if ((!std::isnan(limit.min) && value < limit.min) || (!std::isnan(limit.max) && value > limit.max)) {
+            if ((!std::isnan(limit.min) && value < limit.min) ||
+                (!std::isnan(limit.max) && value > limit.max)) {
                 value = unknown;
                 changed = true;
             }
