@@ -41,8 +41,10 @@ function described(string $bytes, string $file, bool $sound): string
         . rrd_fetch("$dir/$file", ['LAST', '--start', 1699999800, '--end', 1700000100])['data']['a'][1700000100] : 'no database');
 }
 
-$php = [PHP_BINARY, '-n', '-d', 'extension=' . preg_replace('~^.*extension=~', '', trim(php_with_module(), "'"))];
-$php[3] = trim($php[3], "'");
+// The module's private folders go into a temporary folder of this test's own.
+mkdir("$dir/tmp");
+preg_match('~\s(/\S*/rrd\.so)$~m', file_get_contents('/proc/self/maps'), $m);
+$php = [PHP_BINARY, '-n', '-d', "extension={$m[1]}", '-d', "sys_temp_dir=$dir/tmp"];
 foreach ([
     'a pipe' => [['pipe', 'w'], ['-f'], 'db.xml'],
     'a pipe, -r' => [['pipe', 'w'], ['-f', '-r'], 'db.xml'],
@@ -67,9 +69,11 @@ $null = stat('/dev/null');
 if (filetype('/dev/null') !== 'char') {
     die("/dev/null is no device on this machine\n");
 }
-var_dump(rrd_restore("$dir/db.xml", '/dev/null', ['-f']), rrd_restore("$dir/db.xml", '/dev/null'), rrd_error());
+[$out] = child(array_merge($php, ['-r', 'var_dump(rrd_restore(' . var_export("$dir/db.xml", true) . ', "/dev/null", ["-f"]),'
+    . ' rrd_restore(' . var_export("$dir/db.xml", true) . ', "/dev/null"), rrd_error());']), ['pipe', 'w']);
+echo $out;
 clearstatcache();
-var_dump(filetype('/dev/null'), stat('/dev/null')['rdev'] === $null['rdev'], glob('/dev/.rrd-restore-*'), glob(sys_get_temp_dir() . '/.rrd-restore-*'));
+var_dump(filetype('/dev/null'), stat('/dev/null')['rdev'] === $null['rdev'], glob('/dev/.rrd-restore-*'), array_diff(scandir("$dir/tmp"), ['.', '..']));
 ?>
 --EXPECT--
 -- a pipe

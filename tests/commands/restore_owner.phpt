@@ -83,6 +83,15 @@ foreach ($cases as [$user, $folder, $owner, $mode, $options]) {
         implode(' ', $options) ?: '(none)',
         $seen['module'] === $seen['program'] ? $seen['module'] . ' (as the program)' : json_encode($seen));
 }
+
+echo "-- written into a longer file: cut to the database's length\n";
+make_database("$dir/long.rrd", 1600000000, ['RRA:AVERAGE:0.5:1:500']);
+copy("$dir/long.rrd", "$dir/closed/target.rrd");
+chown("$dir/closed/target.rrd", 'nobody');
+$code = 'var_dump(rrd_restore(' . var_export("$dir/db.xml", true) . ', ' . var_export("$dir/closed/target.rrd", true) . ', ["-f"]));';
+echo shell_exec($as('nobody') . escapeshellarg(PHP_BINARY) . ' -n -d ' . escapeshellarg("extension=$dir/rrd.so") . ' -r ' . escapeshellarg($code));
+clearstatcache();
+var_dump(filesize("$dir/long.rrd") > filesize("$dir/new.rrd"), filesize("$dir/closed/target.rrd") === filesize("$dir/new.rrd"));
 ?>
 --EXPECT--
 nobody open   root's 644   -f               : creating 'HERE/target.rrd': Permission denied; root 644 unchanged; target.rrd (as the program)
@@ -97,3 +106,7 @@ nobody open   nobody's 640 (none)           : creating 'HERE/target.rrd': File e
 nobody open   root's 666   (none)           : creating 'HERE/target.rrd': File exists; root 666 unchanged; target.rrd (as the program)
 nobody open   no file      -f               : done; nobody 644 last update 1700000300; target.rrd (as the program)
 nobody closed no file      -f               : creating 'HERE/target.rrd': Permission denied; no file;  (as the program)
+-- written into a longer file: cut to the database's length
+bool(true)
+bool(true)
+bool(true)
