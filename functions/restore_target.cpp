@@ -269,7 +269,7 @@ bool restore_target::write_into(int to, bool regular)
         writing_error(target_, errno);
         return false;
     }
-    char block[65536];
+    char block[8192]; // small: the call may run on a Fiber's stack
     off_t at = 0;
     bool written = true;
     for (;;) {
