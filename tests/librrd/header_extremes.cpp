@@ -424,8 +424,12 @@ int run_graph(const std::string &file, long last_up, int)
 }
 int run_dump(const std::string &file, long, int)
 {
-    char out[] = "/dev/null";
-    return rrd_dump_r(file.c_str(), out);
+    // Into a file of its own, never /dev/null: librrd removes the file it dumped into when
+    // the dump fails, and as root that is the machine's /dev/null.
+    std::string out = file + ".xml";
+    const int result = rrd_dump_r(file.c_str(), &out[0]);
+    unlink(out.c_str());
+    return result;
 }
 
 const command commands[] = {
