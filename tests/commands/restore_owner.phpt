@@ -54,7 +54,7 @@ foreach ($cases as [$user, $folder, $owner, $mode, $options]) {
         if ($owner !== null) {
             copy("$dir/old.rrd", $target);
             chmod($target, $mode);
-            chown($target, $owner);
+            chown($target, $owner === 'root' ? 0 : $nobody); // by number: not every engine can look names up
             touch($target, 1600000000);
         }
         clearstatcache();
@@ -87,7 +87,7 @@ foreach ($cases as [$user, $folder, $owner, $mode, $options]) {
 echo "-- written into a longer file: cut to the database's length\n";
 make_database("$dir/long.rrd", 1600000000, ['RRA:AVERAGE:0.5:1:500']);
 copy("$dir/long.rrd", "$dir/closed/target.rrd");
-chown("$dir/closed/target.rrd", 'nobody');
+chown("$dir/closed/target.rrd", $nobody);
 $code = 'var_dump(rrd_restore(' . var_export("$dir/db.xml", true) . ', ' . var_export("$dir/closed/target.rrd", true) . ', ["-f"]));';
 echo shell_exec($as('nobody') . escapeshellarg(PHP_BINARY) . ' -n -d ' . escapeshellarg("extension=$dir/rrd.so") . ' -r ' . escapeshellarg($code));
 clearstatcache();
