@@ -140,6 +140,7 @@ if test "$PHP_RRD" != "no"; then
     librrd/rrd_validate.cpp \
     librrd/update_template.cpp \
     module/update_run.cpp \
+    librrd/restore_range.cpp \
     module/archive_refusal.cpp \
     librrd/archive_analysis.cpp \
     librrd/call_reading.cpp \

@@ -9,6 +9,11 @@
 #include "functions/restore_target.h"
 #include "module/archive_refusal.h"
 #include "module/update_run.h"
+#include "librrd/rrd_validate.h"
+#include "librrd/restore_range.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,15 +55,64 @@ char **target_slot(int argc, char **argv, const char *target)
     return nullptr;
 }
 
-// librrd writes into target's private file (restore_target), which the caller moves into
-// place once librrd is done. Without the force option librrd's file never takes an
-// existing name, so it makes no odds that librrd 1.7 to 1.9 keep the force option of one
-// restore for every later one in the process. "-" is librrd's standard output, and an
-// empty name one librrd cannot create.
-bool restore_run(int argc, char **argv, const librrd_restore_arguments &arguments, restore_target &target)
+// Takes restore's range check (-r, --range-check) out of the vector, also where librrd
+// would refuse the call: librrd keeps the option on for every later restore in the process
+// once it read it, and the module checks each restored file itself instead
+// (librrd/restore_range.h). True when the call asks for it; *argc is the vector's new count.
+bool range_check_taken_out(int *argc, char **argv, const call_reading &reading)
 {
+    bool asked = false;
+    const auto is_range_check = [&](int index, const char *at) {
+        for (int i = 0; i < reading.item_count; ++i) {
+            const librrd_item &item = reading.items[i];
+            if (item.index == index && item.text == at && librrd_item_is(item, "range-check")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int kept = 0;
+    for (int index = 0; index < *argc; ++index) {
+        char *element = argv[index];
+        bool drop = false;
+        if (is_range_check(index, element)) {
+            drop = true; // "--range-check"
+        } else if (element[0] == '-' && element[1] != '-' && element[1] != '\0') {
+            // A cluster ("-rf"): its other letters stay (the element is the module's copy).
+            char *to = element + 1;
+            bool took = false;
+            for (char *from = element + 1; *from != '\0'; ++from) {
+                if (is_range_check(index, from)) {
+                    took = true;
+                } else {
+                    *to++ = *from;
+                }
+            }
+            *to = '\0';
+            asked = asked || took;
+            drop = took && to == element + 1; // "-r": nothing left but the dash
+        }
+        asked = asked || drop;
+        if (!drop) {
+            argv[kept++] = element;
+        }
+    }
+    argv[kept] = nullptr;
+    *argc = kept;
+    return asked;
+}
+
+// librrd writes into target's private file (restore_target), which the caller hands on
+// once librrd is done. That file is always new, in a folder of its own, so it makes no
+// odds that librrd 1.7 to 1.9 keep the force option of one restore for every later one in
+// the process. An empty name is one librrd cannot create.
+bool restore_run(int argc, char **argv, const call_reading &reading, restore_target &target,
+                 bool *range_check)
+{
+    *range_check = range_check_taken_out(&argc, argv, reading);
+    const librrd_restore_arguments &arguments = reading.restore;
     const char *name = arguments.target != nullptr ? arguments.target : "";
-    char **slot = name[0] != '\0' && strcmp(name, "-") != 0 ? target_slot(argc, argv, name) : nullptr;
+    char **slot = name[0] != '\0' ? target_slot(argc, argv, name) : nullptr;
     if (slot != nullptr) {
         if (!target.prepare(arguments.target, arguments.force)) {
             return false;
@@ -80,15 +134,34 @@ bool restore_run(int argc, char **argv, const librrd_restore_arguments &argument
     return true;
 }
 
-// After librrd wrote the database, with no lock held: a database on which librrd's fetch
-// would write past its memory is refused (removed with its folder), else it takes its name.
-bool restore_finish(restore_target &target)
+// After librrd wrote the database, with no lock held: a database that librrd's commands
+// could not safely be given is refused (removed with its folder); else the range check is
+// applied if asked, and the database reaches its target.
+bool restore_finish(restore_target &target, bool range_check)
 {
-    rrd_header_fault fault;
-    if (target.path() != nullptr && rrd_header_check(target.path(), &fault)) {
+    const char *path = target.path();
+    if (path == nullptr) {
+        return target.commit();
+    }
+    rrd_file_verdict verdict;
+    if (rrd_file_validate(path, &verdict) && !verdict.sound) {
         target.abandon(); // first: the message is the engine's, and the warning runs script code
-        caller_refuse(caller::function, rrd_header_fault_message(target.name(), fault));
+        caller_refuse(caller::function, zend_strpprintf(0, "\"%s\": %s", target.name(), verdict.reason));
         return false;
+    }
+    if (range_check) {
+        const int fd = open(path, O_RDWR | O_CLOEXEC);
+        const bool checked = fd >= 0 && rrd_restore_range_check(fd);
+        const int error = errno;
+        if (fd >= 0) {
+            close(fd);
+        }
+        if (!checked) {
+            rrd_set_error(const_cast<char *>("a file error occurred while creating '%s': %s"), target.name(),
+                          rrd_strerror(error));
+            target.abandon();
+            return false;
+        }
     }
     return target.commit();
 }
@@ -154,9 +227,10 @@ PHP_FUNCTION(rrd_restore)
         php_array_merge(Z_ARRVAL(arguments.value), Z_ARRVAL_P(options));
     }
     restore_target target;
+    bool range_check = false;
     auto outcome = arg_vector_call(caller::function, "restore", xml_file, &arguments.value,
                                    [&](int argc, char **argv, const call_reading &reading) {
-                                       return restore_run(argc, argv, reading.restore, target);
+                                       return restore_run(argc, argv, reading, target, &range_check);
                                    });
-    RETURN_BOOL(outcome == librrd_outcome::succeeded && restore_finish(target));
+    RETURN_BOOL(outcome == librrd_outcome::succeeded && restore_finish(target, range_check));
 }

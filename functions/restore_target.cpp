@@ -9,6 +9,7 @@
 #include <string>
 
 #include "module/engine.h"
+#include "main/php_open_temporary_file.h"
 
 namespace {
 
@@ -21,17 +22,33 @@ void creating_error(const char *target, int error)
     rrd_set_error(const_cast<char *>("creating '%s': %s"), target, rrd_strerror(error));
 }
 
-// name with the symbolic links of its last part followed, into out, as open() follows
-// them; 0, or the errno open() would give.
-int follow_links(const char *name, char (&out)[PATH_MAX])
+// librrd's message when writing the database fails.
+void writing_error(const char *target, int error)
 {
+    rrd_set_error(const_cast<char *>("a file error occurred while creating '%s': %s"), target,
+                  rrd_strerror(error));
+}
+
+// name with the symbolic links of its last part followed, into out, as open() follows
+// them; 0, or the errno open() would give. through_proc: a link on the way is one of the
+// kernel's (/proc/self/fd/N, which /dev/stdout leads to): it stands for an open file, not
+// for the name its text shows.
+int follow_links(const char *name, char (&out)[PATH_MAX], bool *through_proc)
+{
+    *through_proc = false;
     if (strlen(name) >= sizeof out) {
         return ENAMETOOLONG;
     }
+    struct stat proc;
+    const bool proc_known = lstat("/proc/self", &proc) == 0;
     strcpy(out, name);
     for (int followed = 0;; ++followed) {
         struct stat status;
         if (lstat(out, &status) != 0 || !S_ISLNK(status.st_mode)) {
+            return 0;
+        }
+        if (proc_known && status.st_dev == proc.st_dev) {
+            *through_proc = true;
             return 0;
         }
         if (followed == links_at_most) {
@@ -53,8 +70,8 @@ int follow_links(const char *name, char (&out)[PATH_MAX])
     }
 }
 
-// The owner and group of, where the process may give them; else the group alone, else the
-// process's own, as a new file has.
+// Gives file the owner and group of, where the process may give them; else the group
+// alone, else none (the process's own, as a new file has).
 void take_owner(const char *file, const struct stat &of)
 {
     if (of.st_uid == geteuid() && of.st_gid == getegid()) {
@@ -65,96 +82,219 @@ void take_owner(const char *file, const struct stat &of)
     static_cast<void>(given);
 }
 
+// Every byte of from, once; false with errno set.
+bool write_all(int to, const char *from, size_t length, off_t at, bool positioned)
+{
+    while (length > 0) {
+        const ssize_t done = positioned ? pwrite(to, from, length, at) : write(to, from, length);
+        if (done < 0 && errno == EINTR) {
+            continue;
+        }
+        if (done <= 0) {
+            if (done == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        from += done;
+        length -= static_cast<size_t>(done);
+        at += done;
+    }
+    return true;
+}
+
 } // namespace
 
-bool restore_target::prepare(const char *target, bool force)
+bool restore_target::make_folder(const char *beside, int beside_length, const char *name)
 {
-    force_ = force;
-    direct_ = true;
-    made_ = replaces_ = false;
-    if (strlen(target) >= sizeof name_) {
-        creating_error(target, ENAMETOOLONG);
-        return false;
-    }
-    target_ = strcpy(name_, target);
-    struct stat status;
-    if (!force) {
-        // librrd's own refusal, before the dump is read. A link is a name taken too.
-        if (lstat(target, &status) == 0) {
-            creating_error(target, EEXIST);
-            return false;
-        }
-        strcpy(final_, target);
-    } else {
-        if (int error = follow_links(target, final_)) {
-            creating_error(target, error);
-            return false;
-        }
-        if (stat(final_, &status) == 0) {
-            if (S_ISDIR(status.st_mode)) {
-                creating_error(target, EISDIR);
-                return false;
-            }
-            if (!S_ISREG(status.st_mode)) {
-                return true; // a device, a pipe: librrd writes into it
-            }
-            replaces_ = true;
-            replaced_ = status;
-        }
-    }
-    const char *slash = strrchr(final_, '/');
-    const char *name = slash == nullptr ? final_ : slash + 1;
-    if (*name == '\0') {
-        creating_error(target, EISDIR); // a name that ends in "/", as open() refuses it
-        return false;
-    }
-    const int folder_length = static_cast<int>(name - final_);
-    if (snprintf(folder_, sizeof folder_, "%.*s.rrd-restore-XXXXXX", folder_length, final_) >=
+    if (snprintf(folder_, sizeof folder_, "%.*s.rrd-restore-XXXXXX", beside_length, beside) >=
         static_cast<int>(sizeof folder_)) {
-        creating_error(target, ENAMETOOLONG);
+        errno = ENAMETOOLONG;
         return false;
     }
     if (mkdtemp(folder_) == nullptr) {
-        const int error = errno;
-        if (replaces_) {
-            return true; // librrd writes into the file, as it would alone
-        }
-        creating_error(target, error);
         return false;
     }
     made_ = true;
-    direct_ = false;
     chmod(folder_, 0700); // whatever the umask: librrd must be able to write inside
     if (snprintf(file_, sizeof file_, "%s/%s", folder_, name) >= static_cast<int>(sizeof file_)) {
         abandon();
-        creating_error(target, ENAMETOOLONG);
+        errno = ENAMETOOLONG;
         return false;
     }
     return true;
 }
 
-bool restore_target::commit()
+bool restore_target::prepare(const char *target, bool force)
 {
-    if (direct_) {
-        return true;
+    abandon();
+    force_ = force;
+    placing_ = placing::new_file;
+    if (strlen(target) >= sizeof name_) {
+        creating_error(target, ENAMETOOLONG);
+        return false;
     }
-    if (replaces_) {
-        // What librrd alone leaves, writing into the replaced file: its owner and its mode
-        // (after the owner: a change of owner drops set-id bits).
-        take_owner(file_, replaced_);
-        chmod(file_, replaced_.st_mode & 07777);
+    target_ = strcpy(name_, target);
+    // The folder where the file is written when it cannot be beside the target.
+    const auto elsewhere = [&] {
+        char folder[PATH_MAX];
+        const int length = snprintf(folder, sizeof folder, "%s/", php_get_temporary_directory());
+        if (length < static_cast<int>(sizeof folder) && make_folder(folder, length, "restored.rrd")) {
+            return true;
+        }
+        creating_error(target, length < static_cast<int>(sizeof folder) ? errno : ENAMETOOLONG);
+        return false;
+    };
+    if (strcmp(target, "-") == 0) {
+        placing_ = placing::output;
+        return elsewhere();
     }
-    bool moved;
-    if (force_) {
-        moved = rename(file_, final_) == 0;
-        if (!moved) {
-            fail(errno);
+    bool through_proc = false;
+    if (force) {
+        // As librrd opens it, but without creating it.
+        opened_ = open(target, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (opened_ < 0 && errno != ENOENT) {
+            creating_error(target, errno);
+            return false;
+        }
+        if (opened_ >= 0) {
+            if (fstat(opened_, &replaced_) != 0) {
+                creating_error(target, errno);
+                return false;
+            }
+            placing_ = placing::into;
+            if (!S_ISREG(replaced_.st_mode)) {
+                return elsewhere(); // a pipe, a device: librrd writes into it
+            }
+        }
+        // Where the links lead: a new file there, or the file opened.
+        if (int error = follow_links(target, final_, &through_proc)) {
+            if (opened_ >= 0) {
+                return elsewhere();
+            }
+            creating_error(target, error);
+            return false;
+        }
+        if (opened_ >= 0) {
+            struct stat there;
+            if (through_proc || stat(final_, &there) != 0 || there.st_dev != replaced_.st_dev ||
+                there.st_ino != replaced_.st_ino) {
+                return elsewhere(); // the open file, which no name of its own reaches
+            }
+            placing_ = placing::replace;
         }
     } else {
-        moved = move_without_replacing();
+        // librrd's own refusal, before the dump is read. A link is a name taken too.
+        struct stat status;
+        if (lstat(target, &status) == 0) {
+            creating_error(target, EEXIST);
+            return false;
+        }
+        strcpy(final_, target);
+    }
+    const char *slash = strrchr(final_, '/');
+    const char *name = slash == nullptr ? final_ : slash + 1;
+    if (*name == '\0' || through_proc) {
+        // A name that ends in "/", as open() refuses it; a link of the kernel's that leads
+        // to no file, where librrd cannot make one.
+        creating_error(target, through_proc ? ENOENT : EISDIR);
+        return false;
+    }
+    if (make_folder(final_, static_cast<int>(name - final_), name)) {
+        return true;
+    }
+    if (placing_ == placing::replace) {
+        placing_ = placing::into; // a folder the process may not write: into the file
+        return elsewhere();
+    }
+    creating_error(target, errno);
+    return false;
+}
+
+bool restore_target::commit()
+{
+    if (!made_) {
+        return true;
+    }
+    bool done = false;
+    switch (placing_) {
+    case placing::new_file:
+        if (force_) {
+            done = rename(file_, final_) == 0;
+            if (!done) {
+                fail(errno);
+            }
+        } else {
+            done = move_without_replacing();
+        }
+        break;
+    case placing::replace:
+        if (keeps_owner_and_mode()) {
+            done = rename(file_, final_) == 0;
+            if (!done) {
+                fail(errno);
+            }
+        } else {
+            done = write_into(opened_, true);
+        }
+        break;
+    case placing::into: done = write_into(opened_, S_ISREG(replaced_.st_mode)); break;
+    case placing::output:
+        fflush(stdout); // after what librrd's stream holds (an image for "-")
+        done = write_into(STDOUT_FILENO, false);
+        break;
     }
     abandon();
-    return moved;
+    return done;
+}
+
+// The private file given the owner and the mode of the file it replaces (the mode after
+// the owner: a change of owner drops set-id bits); false where the process cannot give
+// them, as one not root cannot give another user's.
+bool restore_target::keeps_owner_and_mode()
+{
+    take_owner(file_, replaced_);
+    chmod(file_, replaced_.st_mode & 07777);
+    struct stat status;
+    return lstat(file_, &status) == 0 && status.st_uid == replaced_.st_uid &&
+           status.st_gid == replaced_.st_gid && (status.st_mode & 07777) == (replaced_.st_mode & 07777);
+}
+
+// The private file's bytes written into to, from its start; a regular file is then cut
+// to their length (librrd alone would leave the end of a longer file there).
+bool restore_target::write_into(int to, bool regular)
+{
+    const int from = open(file_, O_RDONLY | O_CLOEXEC);
+    if (from < 0) {
+        writing_error(target_, errno);
+        return false;
+    }
+    char block[8192]; // small: the call may run on a Fiber's stack
+    off_t at = 0;
+    bool written = true;
+    for (;;) {
+        const ssize_t got = read(from, block, sizeof block);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            written = got == 0;
+            break;
+        }
+        if (!write_all(to, block, static_cast<size_t>(got), at, regular)) {
+            written = false;
+            break;
+        }
+        at += got;
+    }
+    if (written && regular && ftruncate(to, at) != 0) {
+        written = false;
+    }
+    if (!written) {
+        writing_error(target_, errno);
+    }
+    close(from);
+    return written;
 }
 
 // Gives the file the target's name only while no file has it: atomically, so that a file
@@ -210,5 +350,9 @@ void restore_target::abandon()
         made_ = false;
         unlink(file_);
         rmdir(folder_);
+    }
+    if (opened_ >= 0) {
+        close(opened_);
+        opened_ = -1;
     }
 }

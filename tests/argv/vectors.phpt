@@ -36,7 +36,9 @@ var_dump(standin_calls()[0][4] === str_repeat('x', 100000));
 echo "-- restore\n";
 rrd_restore('in.xml', 'out.rrd');
 rrd_restore('in.xml', 'out.rrd', []);
+// The range check never reaches librrd, which would keep it for every later restore.
 rrd_restore('in.xml', 'out.rrd', ['x' => '--force-overwrite', 9 => '-r']);
+rrd_restore('in.xml', 'out.rrd', ['-rfr', '--range-check']);
 rrd_restore('', 'out.rrd', ['-f']);
 rrd_restore('in.xml', '', ['-f']);
 // librrd writes the database into a private folder beside it, of a name drawn anew each
@@ -75,6 +77,7 @@ bool(true)
 -- restore
 rrd_restore "argc=3" "restore" "in.xml" ".rrd-restore-XXXXXX/out.rrd"
 rrd_restore "argc=3" "restore" "in.xml" ".rrd-restore-XXXXXX/out.rrd"
-rrd_restore "argc=5" "restore" "in.xml" ".rrd-restore-XXXXXX/out.rrd" "--force-overwrite" "-r"
+rrd_restore "argc=4" "restore" "in.xml" ".rrd-restore-XXXXXX/out.rrd" "--force-overwrite"
+rrd_restore "argc=4" "restore" "in.xml" ".rrd-restore-XXXXXX/out.rrd" "-f"
 rrd_restore "argc=3" "restore" "out.rrd" "-f"
 rrd_restore "argc=4" "restore" "in.xml" "" "-f"

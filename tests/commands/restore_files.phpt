@@ -88,9 +88,12 @@ foreach ([['new.rrd', []], ['kept.rrd', ['-f']]] as [$name, $options]) {
     echo str_replace($dir, 'DIR', error_get_last()['message']), "\n";
 }
 echo implode(', ', array_diff(scandir("$dir/module"), ['.', '..'])), ': ', rrdtool_info("$dir/module/kept.rrd")['step'], "\n";
-echo "-- \"-\": the database on standard output\n";
-$out = shell_exec(php_with_module() . ' -r ' . escapeshellarg('rrd_restore(' . var_export("$dir/db.xml", true) . ', "-");'));
-var_dump(substr($out, 0, 3), strlen($out) === filesize("$dir/db.rrd"), glob("$dir/.rrd-restore-*"));
+echo "-- \"-\": the database on standard output, which stays open\n";
+// librrd writes it into a private folder in the engine's temporary folder first.
+mkdir("$dir/tmp");
+$out = shell_exec(php_with_module() . ' -d ' . escapeshellarg("sys_temp_dir=$dir/tmp") . ' -r '
+    . escapeshellarg('rrd_restore(' . var_export("$dir/db.xml", true) . ', "-"); echo "after";'));
+var_dump(substr($out, 0, 3), strlen($out) === filesize("$dir/db.rrd") + 5, substr($out, -5), array_diff(scandir("$dir/tmp"), ['.', '..']));
 ?>
 --EXPECT--
 umask 022, a new file: done; target.rrd 644 1700000300
@@ -117,8 +120,9 @@ bool(false)
 bool(false)
 "DIR/module/kept.rrd": archive 0 (step 9223372036854775807 s, steps per row 1, rows 12) spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 kept.rrd: 300
--- "-": the database on standard output
+-- "-": the database on standard output, which stays open
 string(3) "RRD"
 bool(true)
+string(5) "after"
 array(0) {
 }

@@ -1,5 +1,5 @@
 --TEST--
-What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores to a file its readers crash on, "could not lock RRD"
+What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores (by librrd alone) to a file its readers crash on, "could not lock RRD"
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -37,9 +37,10 @@ exec('mkfifo ' . escapeshellarg("$dir/fifo"));
 [, $status] = $run("rrd_info('$dir/fifo');", 2);
 echo 'ended by the timeout: ', var_export($status === 124, true), "\n";
 
-echo "-- a dump without data sources restores, and librrd's readers crash on the file\n";
+echo "-- a dump without data sources: librrd restores it to a file its readers crash on (rrd_restore refuses it)\n";
 file_put_contents("$dir/empty.xml", '<rrd><version>0003</version><step>300</step><lastupdate>1700000000</lastupdate></rrd>');
-var_dump(rrd_restore("$dir/empty.xml", "$dir/empty.rrd"));
+var_dump(@rrd_restore("$dir/empty.xml", "$dir/empty.rrd"), str_replace($dir, 'DIR', error_get_last()['message']), file_exists("$dir/empty.rrd"));
+var_dump(rrdtool('restore', "$dir/empty.xml", "$dir/empty.rrd"));
 [, $status] = $run("rrd_info('$dir/empty.rrd');");
 echo 'rrd_info ends the process by signal 11: ', var_export($status === 139, true), "\n";
 
@@ -61,16 +62,6 @@ foreach (["rrd_info('$dir/wrapped.rrd');", "rrd_lastupdate('$dir/wrapped.rrd');"
 echo 'rrd_fetch of them is refused: ', var_export(@rrd_fetch("$dir/wrapped.rrd", ['AVERAGE']) === false
     && @rrd_fetch("$dir/stepless.rrd", ['AVERAGE']) === false && str_contains(error_get_last()['message'], 'a row step of 0'), true), "\n";
 
-echo "-- a restore's range check stays on for the later restores of the process\n";
-rrd_create("$dir/ranged.rrd", ['--start', 1700000000, '--step', 300, 'DS:v:GAUGE:600:0:10', 'RRA:LAST:0.5:1:5']);
-// The newest row (1699999800) holds 50, outside the range 0 to 10.
-file_put_contents("$dir/ranged.xml", preg_replace('~<v>NaN</v>(</row>\s*</database>)~', '<v>5.0000000000e+01</v>$1', rrdtool('dump', "$dir/ranged.rrd")));
-[$out] = $run("foreach (['without' => [], 'with -r' => ['-r'], 'then without' => []] as \$label => \$o) {"
-    . " rrd_restore('$dir/ranged.xml', \$f = '$dir/r' . md5(\$label) . '.rrd', \$o);"
-    . " \$v = rrd_fetch(\$f, ['LAST', '--start', 1699999500, '--end', 1699999800])['data']['v'][1699999800];"
-    . " echo \$label, ': ', is_nan(\$v) ? 'NaN' : \$v, '; '; }");
-echo $out, "\n";
-
 echo "-- a graph's drawing takes memory outside memory_limit\n";
 [$out] = $run("ini_set('memory_limit', '8M'); \$g = rrd_graph('$dir/large.png', ['--width', 3000, '--height', 3000, '--start', 1699999000, 'DEF:v=$db:value:AVERAGE', 'LINE1:v#ff0000']); echo \$g['xsize'] ?? 'failed';");
 echo $out, "\n";
@@ -90,16 +81,17 @@ RRDGraph::save: PNG on standard output, buffered 0
 RRDGraph::saveVerbose: nothing on standard output, buffered 18
 -- a FIFO given as a file blocks the call
 ended by the timeout: true
--- a dump without data sources restores, and librrd's readers crash on the file
-bool(true)
+-- a dump without data sources: librrd restores it to a file its readers crash on (rrd_restore refuses it)
+bool(false)
+string(52) ""DIR/empty.rrd": its header declares no data sources"
+bool(false)
+string(0) ""
 rrd_info ends the process by signal 11: true
 -- a header no librrd writes: counts that make the header's size wrap, a step of 0
 rrd_info('DIR/wrapped.rrd'); ends the process by a signal: true
 rrd_lastupdate('DIR/wrapped.rrd'); ends the process by a signal: true
 rrd_first('DIR/stepless.rrd'); ends the process by a signal: true
 rrd_fetch of them is refused: true
--- a restore's range check stays on for the later restores of the process
-without: 50; with -r: NaN; then without: NaN;
 -- a graph's drawing takes memory outside memory_limit
 3081
 -- another process holds the file's lock
