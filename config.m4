@@ -138,6 +138,8 @@ if test "$PHP_RRD" != "no"; then
     module/librrd_input.cpp \
     librrd/rrd_header.cpp \
     librrd/rrd_validate.cpp \
+    librrd/fetch_weight.cpp \
+    module/fetch_weight_refusal.cpp \
     module/archive_refusal.cpp \
     librrd/archive_analysis.cpp \
     librrd/call_reading.cpp \
