@@ -337,8 +337,18 @@ void script_fetches(const call_reading &reading, const call_options &options,
                                                        false, fetch_choice(request)});
             },
             &context);
-        for (size_t i = before; i < fetches.size(); ++i) {
-            fetches[i].alone = context.readings == 1;
+        // Readings that ask for the same fetch are one: librrd's choice between them does not
+        // matter to it.
+        bool same =
+            fetches.size() > before && static_cast<size_t>(context.readings) == fetches.size() - before;
+        for (size_t i = before + 1; same && i < fetches.size(); ++i) {
+            const pending_fetch &a = fetches[before], &b = fetches[i];
+            same = a.file == b.file && a.request.cf == b.request.cf && a.request.start == b.request.start &&
+                   a.request.end == b.request.end && a.request.step == b.request.step && a.reduce == b.reduce;
+        }
+        if (same) {
+            fetches.resize(before + 1, fetches[before]);
+            fetches[before].alone = true;
         }
     }
 }
