@@ -6,7 +6,6 @@
 
 #include <rrd.h>
 
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -517,69 +516,56 @@ bool fetch_call_request(const call_reading &reading, fetch_request *request, con
 void fetch_weigh_call(const call_reading &reading, bool weigh, fetch_header_reader read, void *context,
                       fetch_weighing *out)
 {
-    {
-        fetch_weighing found;
-        std::vector<pending_fetch> fetches;
-        if (reading.command == librrd_command::fetch) {
-            // librrd reads the file and a consolidation function, or fails with its usage text.
-            const char *file = nullptr;
-            int operands = 0;
-            for (int i = 0; i < reading.item_count && operands < 2; ++i) {
-                if (reading.items[i].kind == librrd_item_kind::operand && operands++ == 0) {
-                    file = reading.items[i].text;
-                }
+    *out = fetch_weighing{};
+    std::vector<pending_fetch> fetches;
+    if (reading.command == librrd_command::fetch) {
+        // librrd reads the file and a consolidation function, or fails with its usage text.
+        const char *file = nullptr;
+        int operands = 0;
+        for (int i = 0; i < reading.item_count && operands < 2; ++i) {
+            if (reading.items[i].kind == librrd_item_kind::operand && operands++ == 0) {
+                file = reading.items[i].text;
             }
-            if (!reading.accepted || operands < 2) {
-                *out = found;
-                return;
-            }
-            fetch_request request{};
-            const char *fetched = nullptr;
-            if (weigh && fetch_call_request(reading, &request, &fetched)) {
-                fetches.push_back(pending_fetch{fetched, request, 0, 0, 0, true, fetch_choice(request)});
-            }
-            if (read_file(file, read, context, fetches, &found) && !fetches.empty() && fetches[0].readable) {
-                found.bytes = fetches[0].choice.block(fetches[0].head).bytes;
-            }
-            *out = found;
+        }
+        if (!reading.accepted || operands < 2) {
             return;
         }
-        if (reading.command != librrd_command::xport && reading.command != librrd_command::graph &&
-            reading.command != librrd_command::graphv) {
-            *out = found;
-            return;
+        fetch_request request{};
+        const char *fetched = nullptr;
+        if (weigh && fetch_call_request(reading, &request, &fetched)) {
+            fetches.push_back(pending_fetch{fetched, request, 0, 0, 0, true, fetch_choice(request)});
         }
-        const call_options options = options_of(reading, false);
-        if (weigh) {
-            script_fetches(reading, options, fetches);
+        if (read_file(file, read, context, fetches, out) && !fetches.empty() && fetches[0].readable) {
+            out->bytes = fetches[0].choice.block(fetches[0].head).bytes;
         }
-        // Each file once, in the order the DEFs name them.
-        std::vector<const char *> seen;
-        auto read_once = [&](const char *file) {
-            for (const char *earlier : seen) {
-                if (strcmp(earlier, file) == 0) {
-                    return true;
-                }
-            }
-            seen.push_back(file);
-            return read_file(file, read, context, fetches, &found);
-        };
-        for (int d = 0; d < reading.def_count; ++d) {
-            for (int f = 0; f < reading.defs[d].file_count; ++f) {
-                if (!read_once(reading.defs[d].files[f])) {
-                    *out = found;
-                    return;
-                }
-            }
-        }
-        for (const pending_fetch &fetch : fetches) {
-            if (!read_once(fetch.file)) {
-                *out = found;
-                return;
-            }
-        }
-        const bool made_up = options.missing_as_nan && reading.command != librrd_command::xport;
-        found.bytes = script_bytes(fetches, made_up);
-        *out = found;
+        return;
     }
+    if (reading.command != librrd_command::xport && reading.command != librrd_command::graph &&
+        reading.command != librrd_command::graphv) {
+        return;
+    }
+    const call_options options = options_of(reading, false);
+    if (weigh) {
+        script_fetches(reading, options, fetches);
+    }
+    // Each file once, in the order the DEFs name them (the fetches' files are among them).
+    std::vector<const char *> seen;
+    auto read_once = [&](const char *file) {
+        for (const char *earlier : seen) {
+            if (strcmp(earlier, file) == 0) {
+                return true;
+            }
+        }
+        seen.push_back(file);
+        return read_file(file, read, context, fetches, out);
+    };
+    for (int d = 0; d < reading.def_count; ++d) {
+        for (int f = 0; f < reading.defs[d].file_count; ++f) {
+            if (!read_once(reading.defs[d].files[f])) {
+                return;
+            }
+        }
+    }
+    const bool made_up = options.missing_as_nan && reading.command != librrd_command::xport;
+    out->bytes = script_bytes(fetches, made_up);
 }
