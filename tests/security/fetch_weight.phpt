@@ -1,5 +1,5 @@
 --TEST--
-What librrd's fetch would allocate (rows of the window over the chosen archive's step x data sources x 8 bytes) is weighed before fetch, export and graph call it: past memory_limit the request ends with the engine's fatal error before librrd allocates anything (the process stays small, shutdown functions run); the same fetch of several DEFs counts once, different ones add up; ordinary calls pass
+What librrd's fetch would allocate (rows of the window over the chosen archive's step x data sources x 8 bytes) is weighed before fetch, export and graph call it: past memory_limit the request ends with the engine's fatal error before librrd allocates anything (the process stays small, shutdown functions run); the same fetch of several DEFs counts once, different ones add up, as does the block a graph with -Z makes up for a file it cannot fetch; ordinary calls pass
 --EXTENSIONS--
 rrd
 --FILE--
@@ -31,6 +31,7 @@ $cases = [
     'graph, 150,000,000 s' => $graph($window(150000000)),
     'graph, 1,250,000 s, the same DEF under two names (fetched once, 10 MB)' => $graph($window(1250000), "DEF:a=$f:a:AVERAGE", "DEF:b=$f:a:AVERAGE"),
     'graph, 1,250,000 s, AVERAGE and MAX of the source (two fetches, 20 MB)' => $graph($window(1250000), "DEF:a=$f:a:AVERAGE", "DEF:b=$f:a:MAX"),
+    'graph -Z, 150,000,000 s at step=1 from a file that is not there (librrd makes up a block of NaN)' => "rrd_graph('$dir/g.png', ['-Z', " . $window(150000000) . ", 'DEF:a=$dir/missing.rrd:a:AVERAGE:step=1', 'LINE1:a#ff0000'])['xsize']",
     'RRDGraph::save, 150,000,000 s' => "(function () { \$g = new RRDGraph('$dir/g.png'); \$g->setOptions([" . $window(150000000) . ", 'DEF:a=$f:a:AVERAGE', 'LINE1:a#ff0000']); return \$g->save()['xsize']; })()",
 ];
 foreach ($cases as $label => $call) {
@@ -73,5 +74,7 @@ graph, 1,250,000 s, the same DEF under two names (fetched once, 10 MB) at 16M: e
 graph, 1,250,000 s, the same DEF under two names (fetched once, 10 MB) at 128M: exit 0: built: 481 / shutdown ran, resident small, request memory within the limit
 graph, 1,250,000 s, AVERAGE and MAX of the source (two fetches, 20 MB) at 16M: exit 255: Fatal error: Allowed memory size of 16777216 bytes exhausted (tried to allocate 20000032 bytes) in Command line code on line 1 / shutdown ran, resident small, request memory within the limit
 graph, 1,250,000 s, AVERAGE and MAX of the source (two fetches, 20 MB) at 128M: exit 0: built: 481 / shutdown ran, resident small, request memory within the limit
+graph -Z, 150,000,000 s at step=1 from a file that is not there (librrd makes up a block of NaN) at 16M: exit 255: Fatal error: Allowed memory size of 16777216 bytes exhausted (tried to allocate 1200000016 bytes) in Command line code on line 1 / shutdown ran, resident small, request memory within the limit
+graph -Z, 150,000,000 s at step=1 from a file that is not there (librrd makes up a block of NaN) at 128M: exit 255: Fatal error: Allowed memory size of 134217728 bytes exhausted (tried to allocate 1200000016 bytes) in Command line code on line 1 / shutdown ran, resident small, request memory within the limit
 RRDGraph::save, 150,000,000 s at 16M: exit 255: Fatal error: Allowed memory size of 16777216 bytes exhausted (tried to allocate 1200000016 bytes) in Command line code on line 1 / shutdown ran, resident small, request memory within the limit
 RRDGraph::save, 150,000,000 s at 128M: exit 255: Fatal error: Allowed memory size of 134217728 bytes exhausted (tried to allocate 1200000016 bytes) in Command line code on line 1 / shutdown ran, resident small, request memory within the limit
