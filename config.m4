@@ -141,6 +141,8 @@ if test "$PHP_RRD" != "no"; then
     librrd/update_template.cpp \
     module/update_run.cpp \
     librrd/restore_range.cpp \
+    librrd/fetch_weight.cpp \
+    module/fetch_weight_refusal.cpp \
     module/archive_refusal.cpp \
     librrd/archive_analysis.cpp \
     librrd/call_reading.cpp \

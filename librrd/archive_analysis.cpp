@@ -145,7 +145,9 @@ rra_reading rra_read(const char *element, unsigned long pdp_step)
     return reading;
 }
 
-// ---- fetch, graph, graphv, xport: the files librrd fetches from.
+// ---- The files create and tune read. The files librrd fetches from (fetch, graph, graphv,
+// xport) are read once for their check and for the weighing of the fetch
+// (librrd/fetch_weight.h, module/fetch_weight_refusal.h).
 
 bool header_at_fault(archive_finding *found, const char *file)
 {
@@ -160,44 +162,6 @@ bool header_at_fault(archive_finding *found, const char *file)
 bool has_role(const librrd_item &item, librrd_option_role role)
 {
     return item.kind == librrd_item_kind::option && item.option->role == role;
-}
-
-void fetch_analyse(const call_reading &reading, archive_finding *found)
-{
-    // librrd reads the file and a consolidation function, or fails with its usage text.
-    const char *file = nullptr;
-    int operands = 0;
-    for (int i = 0; i < reading.item_count && operands < 2; ++i) {
-        if (reading.items[i].kind == librrd_item_kind::operand && operands++ == 0) {
-            file = reading.items[i].text;
-        }
-    }
-    if (reading.accepted && operands >= 2) {
-        header_at_fault(found, file);
-    }
-}
-
-// Each file the script's DEFs may open; a script's DEFs mostly read one file, whose header
-// is read once.
-void script_analyse(const call_reading &reading, archive_finding *found)
-{
-    std::vector<const char *> clean;
-    for (int d = 0; d < reading.def_count; ++d) {
-        const call_def &def = reading.defs[d];
-        for (int f = 0; f < def.file_count; ++f) {
-            bool seen = false;
-            for (const char *file : clean) {
-                seen = seen || strcmp(file, def.files[f]) == 0;
-            }
-            if (seen) {
-                continue;
-            }
-            clean.push_back(def.files[f]);
-            if (header_at_fault(found, def.files[f])) {
-                return;
-            }
-        }
-    }
 }
 
 // ---- create: the archives rrd_create_r2 makes, and what its copy from --source does.
@@ -611,9 +575,8 @@ void tune_analyse(const call_reading &call, archive_finding *found)
 void archive_analyse(const call_reading &reading, archive_finding *found)
 {
     switch (reading.command) {
-    case librrd_command::fetch: fetch_analyse(reading, found); return;
     case librrd_command::create: create_analyse(reading, found); return;
     case librrd_command::tune: tune_analyse(reading, found); return;
-    default: script_analyse(reading, found); return;
+    default: return;
     }
 }

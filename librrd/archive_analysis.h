@@ -99,7 +99,8 @@ struct archive_finding {
     bool made = false;
 };
 
-// Reads the headers of the files the call read would read, each with one open, and says in
-// found what librrd would fault on; a file that cannot be read as a database is left to
-// librrd (found->kind stays none).
+// Reads the headers of the files create and tune would read, each with one open, and says
+// in found what librrd would fault on; a file that cannot be read as a database is left to
+// librrd (found->kind stays none). The files fetch, graph, graphv and xport read are checked
+// by the fetch check (librrd/fetch_weight.h), which reads each once for the weighing too.
 void archive_analyse(const call_reading &reading, archive_finding *found);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,13 +157,17 @@ struct reading {
     bool unused;     // fields no lookup claimed
     fields state;    // the fields with that cut
     std::string rrd; // the file, when the reading gets that far
+    // The fetch's fields, as values: state's copies of the fields may differ in keys only.
+    std::string cf, start, end, reduce;
+    bool has_start = false, has_end = false, has_reduce = false;
+    long step = 0;
 };
 
 // One reading of a DEF's parts as librrd checks them (VNAMERRDDSCF, START, STEP, END,
 // REDUCE, DAEMON), its failures in librrd's order; each stops the reading.
 reading read_once(fields f, bool names_before)
 {
-    reading r{failure::none, failure::none, false, false, fields(), std::string()};
+    reading r{failure::none, failure::none, false, false, fields(), std::string(), {}, {}, {}, {}};
     long number = 0;
     if (field *debug = lookup(f, "debug", 1); debug != nullptr && get_long(debug->value, &number) != 0) {
         r.early = failure::certain;
@@ -177,9 +182,13 @@ reading read_once(fields f, bool names_before)
     field *cf = lookup(f, "cf", 1);
     std::string cf_text = cf != nullptr ? cf->value : std::string();
     bool have_cf = cf != nullptr;
-    if (field *reduce = lookup(f, "reduce", 1); reduce != nullptr && !cf_known(reduce->value)) {
-        r.early = failure::certain;
-        return r;
+    if (field *reduce = lookup(f, "reduce", 1); reduce != nullptr) {
+        if (!cf_known(reduce->value)) {
+            r.early = failure::certain;
+            return r;
+        }
+        r.reduce = reduce->value;
+        r.has_reduce = true;
     }
     lookup(f, "daemon", 1);
     if (field *step = lookup(f, "step", 1);
@@ -187,8 +196,17 @@ reading read_once(fields f, bool names_before)
         r.early = failure::certain;
         return r;
     }
+    r.step = lookup(f, "step", 0) != nullptr ? number : 0;
     field *start = lookup(f, "start", 1);
     field *end = lookup(f, "end", 1);
+    if (start != nullptr) {
+        r.start = start->value;
+        r.has_start = true;
+    }
+    if (end != nullptr) {
+        r.end = end->value;
+        r.has_end = true;
+    }
     if (start != nullptr || end != nullptr) {
         r.early = failure::possible; // rrd_parsetime and the range checks
     }
@@ -237,6 +255,7 @@ reading read_once(fields f, bool names_before)
         r.late = failure::possible; // "trying to reuse vname"
     }
     r.rrd = file.substr(0, def_file_max);
+    r.cf = cf_text;
     if (!cf_known(cf_text)) {
         r.late = failure::certain;
     }
@@ -261,7 +280,7 @@ bool may_succeed(const reading &r)
 
 // librrd's second reading of a DEF, on the fields as the failed first reading left them:
 // false when librrd crashes (no unclaimed field, or its key is one of librrd's constants).
-bool retry(fields f, bool names_before, def_reading *out)
+bool retry(fields f, bool names_before, def_reading *out, reading *second_out = nullptr)
 {
     for (field &x : f) {
         if (x.flag != 255) {
@@ -289,6 +308,9 @@ bool retry(fields f, bool names_before, def_reading *out)
     if (may_succeed(second)) {
         add_file(out, second.rrd);
         out->unused_fields = out->unused_fields || second.unused;
+    }
+    if (second_out != nullptr) {
+        *second_out = std::move(second);
     }
     return true;
 }
@@ -433,5 +455,70 @@ void def_model_read_full(const char *element, bool names_before, def_reading *ou
     }
     if (crashes) {
         out->crash = fails == failure::certain ? def_crash::certain : def_crash::possible;
+    }
+}
+
+namespace {
+
+reading failed_reading()
+{
+    return reading{failure::certain, failure::certain, false, false, fields(), std::string(), {}, {}, {}, {}};
+}
+
+void visit_fetch(const reading &r, def_fetch_visit visit, void *context)
+{
+    if (!may_succeed(r)) {
+        return;
+    }
+    visit(context, def_fetch{r.rrd.c_str(), r.cf.c_str(), r.step, r.has_start ? r.start.c_str() : nullptr,
+                             r.has_end ? r.end.c_str() : nullptr, r.has_reduce ? r.reduce.c_str() : nullptr});
+}
+
+} // namespace
+
+void def_model_fetches(const char *element, bool names_before, def_fetch_visit visit, void *context)
+{
+    if (strstr(element, "DEF") == nullptr) {
+        return;
+    }
+    def_reading files;
+    reading_clear(&files);
+    if (plain_reading(element, &files)) {
+        // Its function is its last field; it gives no step, times or reduction.
+        if (files.is_def) {
+            visit(context,
+                  def_fetch{files.files[0], strrchr(element, ':') + 1, 0, nullptr, nullptr, nullptr});
+        }
+        return;
+    }
+    fields f;
+    if (!parse_arguments(element, f)) {
+        return;
+    }
+    field *command = lookup(f, "cmd", 255);
+    if (command == nullptr) {
+        command = lookup(f, "pos0", 255);
+    }
+    if (command == nullptr || command->value != "DEF") {
+        return;
+    }
+    // The readings def_model_read_full follows, in its order.
+    const fields parsed = f;
+    reading first = read_once(f, names_before);
+    visit_fetch(first, visit, context);
+    if (worst(first.early, first.late) == failure::none) {
+        return;
+    }
+    if (first.early != failure::none) {
+        reading second = failed_reading();
+        if (retry(parsed, names_before, &files, &second)) {
+            visit_fetch(second, visit, context);
+        }
+    }
+    if (first.early != failure::certain && first.late != failure::none) {
+        reading second = failed_reading();
+        if (retry(first.cut ? first.state : parsed, names_before, &files, &second)) {
+            visit_fetch(second, visit, context);
+        }
     }
 }

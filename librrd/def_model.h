@@ -36,3 +36,22 @@ void def_model_read(const char *element, bool names_before, def_reading *reading
 // The same reading without the shortcut def_model_read takes for a DEF of the plain shape
 // ("DEF:name=file:source:CF"): the DEF differential checks that the two agree.
 void def_model_read_full(const char *element, bool names_before, def_reading *reading);
+
+// What one reading of a DEF that may succeed hands librrd's fetch: its file and consolidation
+// function, and the step, times and reduction its fields give (0 or null: none given).
+struct def_fetch {
+    const char *file;
+    const char *cf;
+    long step;
+    const char *start;
+    const char *end;
+    const char *reduce;
+};
+
+using def_fetch_visit = void (*)(void *context, const def_fetch &fetch);
+
+// Calls visit with the fetch of each reading of element that may succeed, in librrd's order:
+// the first reading, then the second readings librrd makes after a failed first one; librrd
+// fetches for one of them at most. Nothing for an element that is no DEF. The texts last
+// until visit returns. Allocates with the C++ library but keeps nothing after it returns.
+void def_model_fetches(const char *element, bool names_before, def_fetch_visit visit, void *context);

@@ -74,16 +74,29 @@ const librrd_option restore_options[] = {
     {nullptr, 0, none, r17},
 };
 
+constexpr librrd_option_role window_start = librrd_option_role::window_start;
+constexpr librrd_option_role window_end = librrd_option_role::window_end;
+constexpr librrd_option_role window_step = librrd_option_role::window_step;
+constexpr librrd_option_role window_width = librrd_option_role::window_width;
+
 const librrd_option fetch_options[] = {
-    {"resolution", 'r', required, r17}, {"start", 's', required, r17},          {"end", 'e', required, r17},
-    {"align-start", 'a', none, r17},    {"daemon", 'd', required, r17, daemon}, {nullptr, 0, none, r17},
+    {"resolution", 'r', required, r17, window_step},
+    {"start", 's', required, r17, window_start},
+    {"end", 'e', required, r17, window_end},
+    {"align-start", 'a', none, r17, librrd_option_role::align_start},
+    {"daemon", 'd', required, r17, daemon},
+    {nullptr, 0, none, r17},
 };
 
 const librrd_option xport_options[] = {
-    {"start", 's', required, r17},   {"end", 'e', required, r17},
-    {"maxrows", 'm', required, r17}, {"step", 261, required, r17},
-    {"enumds", 262, none, r17},      {"json", 263, none, r17},
-    {"showtime", 't', none, r17},    {"daemon", 'd', required, r17, daemon},
+    {"start", 's', required, r17, window_start},
+    {"end", 'e', required, r17, window_end},
+    {"maxrows", 'm', required, r17, window_width},
+    {"step", 261, required, r17, window_step},
+    {"enumds", 262, none, r17},
+    {"json", 263, none, r17},
+    {"showtime", 't', none, r17},
+    {"daemon", 'd', required, r17, daemon},
     {nullptr, 0, none, r17},
 };
 
@@ -96,7 +109,7 @@ const librrd_option graph_options[] = {
     {"full-size-mode", 'D', none, r17},
     {"daemon", 'd', required, r17, daemon},
     {"slope-mode", 'E', none, r17},
-    {"end", 'e', required, r17},
+    {"end", 'e', required, r17, window_end},
     {"force-rules-legend", 'F', none, r17},
     {"imginfo", 'f', required, r17},
     {"graph-render-mode", 'G', required, r17},
@@ -116,20 +129,20 @@ const librrd_option graph_options[] = {
     {"pango-markup", 'P', none, r17},
     {"font-render-mode", 'R', required, r17},
     {"rigid", 'r', none, r17},
-    {"step", 'S', required, r17},
-    {"start", 's', required, r17},
+    {"step", 'S', required, r17, window_step},
+    {"start", 's', required, r17, window_start},
     {"tabwidth", 'T', required, r17},
     {"title", 't', required, r17},
     {"upper-limit", 'u', required, r17},
     {"vertical-label", 'v', required, r17},
     {"watermark", 'W', required, r17},
-    {"width", 'w', required, r17},
+    {"width", 'w', required, r17, window_width},
     {"units-exponent", 'X', required, r17},
     {"x-grid", 'x', required, r17},
     {"alt-y-grid", 'Y', none, r17},
     {"y-grid", 'y', required, r17},
     {"lazy", 'z', none, r17},
-    {"use-nan-for-all-missing-data", 'Z', none, r17},
+    {"use-nan-for-all-missing-data", 'Z', none, r17, librrd_option_role::missing_as_nan},
     {"units", 255, required, r17},
     {"add-jsontime", 254, none, librrd_release::r1_8},
     {"alt-y-mrtg", 1000, none, r17},

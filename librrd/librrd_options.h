@@ -71,6 +71,13 @@ enum class librrd_option_role {
     step,          // create's and tune's step
     image_format,  // graph's --imgformat
     force,         // restore's --force-overwrite
+    // What fetch, xport and graph fetch (librrd/fetch_weight.h):
+    window_start,   // --start
+    window_end,     // --end
+    window_step,    // fetch's --resolution, xport's and graph's --step
+    window_width,   // xport's --maxrows, graph's --width: the rows or pixels the step spreads over
+    align_start,    // fetch's --align-start
+    missing_as_nan, // graph's --use-nan-for-all-missing-data: a made-up block where a fetch fails
 };
 
 // One entry of a command's option table, as librrd declares it.

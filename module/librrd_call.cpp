@@ -5,6 +5,7 @@
 #include "module/bailout_guard.h"
 #include "module/call_record.h"
 #include "module/daemon.h"
+#include "module/fetch_weight_refusal.h"
 #include "module/librrd_input.h"
 #include "module/named_files.h"
 
@@ -29,6 +30,9 @@ bool call_allowed(caller who, const call_reading &reading)
             return false;
         }
         refusal = archive_refusal(reading);
+        if (refusal == nullptr) {
+            refusal = fetch_weight_refusal(reading);
+        }
     }
     if (refusal != nullptr) {
         caller_refuse(who, refusal);

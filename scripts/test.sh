@@ -311,7 +311,8 @@ librrd_programs_build() {
     make -s -j"$(nproc)" -C "$root/tests/librrd" OUT="$1" all >/dev/null 2>&1 || true
 }
 
-# librrd_programs LABEL OUT: the option walk and the "%" slots against librrd's own reading.
+# librrd_programs LABEL OUT: the option walk, the "%" slots and the fetch weighing against
+# librrd's own reading.
 librrd_programs() {
     local label=$1 out=$2
     librrd_programs_build "$out"
@@ -321,6 +322,8 @@ librrd_programs() {
         librrd_program "$out" format_slots
     check "$label: version texts as the module reads them (graphs take turns before librrd 1.8.0), and the loaded librrd's own" \
         librrd_program "$out" version_texts "$(pkg-config --modversion librrd)"
+    check "$label: the fetch weighing gives the window, step and block size librrd's fetch returns and allocates" \
+        librrd_program "$out" fetch_rows
 }
 
 # release_leg VERSION: librrd VERSION built once from its source archive (scripts/librrd-release.sh),

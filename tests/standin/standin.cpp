@@ -531,6 +531,24 @@ EXPORT void rrd_clear_error(void)
     real<void (*)()>("rrd_clear_error")();
 }
 
+// The time and step parsers, which the module's weighing of a fetch calls before the
+// command: passed through unrecorded, so that a record shows the commands alone.
+EXPORT char *rrd_parsetime(const char *text, rrd_time_value_t *value)
+{
+    return real<char *(*)(const char *, rrd_time_value_t *)>("rrd_parsetime")(text, value);
+}
+EXPORT int rrd_proc_start_end(rrd_time_value_t *start_value, rrd_time_value_t *end_value, time_t *start,
+                              time_t *end)
+{
+    return real<int (*)(rrd_time_value_t *, rrd_time_value_t *, time_t *, time_t *)>("rrd_proc_start_end")(
+        start_value, end_value, start, end);
+}
+EXPORT const char *rrd_scaled_duration(const char *text, unsigned long divisor, unsigned long *value)
+{
+    return real<const char *(*)(const char *, unsigned long, unsigned long *)>("rrd_scaled_duration")(
+        text, divisor, value);
+}
+
 // The daemon's flush before a time-point read: passed on, unrecorded.
 EXPORT int rrdc_flush_if_daemon(const char *daemon, const char *filename)
 {
