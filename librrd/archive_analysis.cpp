@@ -145,59 +145,20 @@ rra_reading rra_read(const char *element, unsigned long pdp_step)
     return reading;
 }
 
-// ---- fetch, graph, graphv, xport: the files librrd fetches from.
+// ---- The files every command opens are checked whole (librrd/rrd_validate.h) before this
+// model runs; a header it reads here is one that passed, but for a file handed to a daemon.
 
-bool header_at_fault(archive_finding *found, const char *file)
+// A header whose counts make librrd's own sum of its size wrap.
+void counts_wrap_found(archive_finding *found, const char *file, const rrd_header &head)
 {
-    if (!rrd_header_check(file, &found->header)) {
-        return false;
-    }
     found->kind = archive_finding_kind::header;
     found->file = file;
-    return true;
+    found->header = rrd_header_fault{true, true, head.ds_cnt, head.rra_cnt, 0, archive_fault::none, {}};
 }
 
 bool has_role(const librrd_item &item, librrd_option_role role)
 {
     return item.kind == librrd_item_kind::option && item.option->role == role;
-}
-
-void fetch_analyse(const call_reading &reading, archive_finding *found)
-{
-    // librrd reads the file and a consolidation function, or fails with its usage text.
-    const char *file = nullptr;
-    int operands = 0;
-    for (int i = 0; i < reading.item_count && operands < 2; ++i) {
-        if (reading.items[i].kind == librrd_item_kind::operand && operands++ == 0) {
-            file = reading.items[i].text;
-        }
-    }
-    if (reading.accepted && operands >= 2) {
-        header_at_fault(found, file);
-    }
-}
-
-// Each file the script's DEFs may open; a script's DEFs mostly read one file, whose header
-// is read once.
-void script_analyse(const call_reading &reading, archive_finding *found)
-{
-    std::vector<const char *> clean;
-    for (int d = 0; d < reading.def_count; ++d) {
-        const call_def &def = reading.defs[d];
-        for (int f = 0; f < def.file_count; ++f) {
-            bool seen = false;
-            for (const char *file : clean) {
-                seen = seen || strcmp(file, def.files[f]) == 0;
-            }
-            if (seen) {
-                continue;
-            }
-            clean.push_back(def.files[f]);
-            if (header_at_fault(found, def.files[f])) {
-                return;
-            }
-        }
-    }
 }
 
 // ---- create: the archives rrd_create_r2 makes, and what its copy from --source does.
@@ -280,7 +241,7 @@ void create_analyse(const call_reading &call, archive_finding *found)
             return; // "Cannot open template RRD"
         }
         if (head.counts_wrap) {
-            header_at_fault(found, template_file);
+            counts_wrap_found(found, template_file, head);
             return;
         }
         pdp_step = new_step(pdp_step, head.pdp_step);
@@ -329,12 +290,16 @@ void create_analyse(const call_reading &call, archive_finding *found)
 
     // --source: every source is opened and copied from.
     for (const char *source : sources) {
-        if (header_at_fault(found, source)) {
-            return;
-        }
         source_context context{0, {}, false};
         rrd_header head;
-        if (rrd_header_read(source, &head, source_archive, &context) && context.wide) {
+        if (!rrd_header_read(source, &head, source_archive, &context)) {
+            continue;
+        }
+        if (head.counts_wrap) {
+            counts_wrap_found(found, source, head);
+            return;
+        }
+        if (context.wide) {
             found->kind = archive_finding_kind::source_wide;
             found->file = source;
             found->index = context.index;
@@ -530,7 +495,7 @@ void tune_analyse(const call_reading &call, archive_finding *found)
         return;
     }
     if (head.counts_wrap) {
-        header_at_fault(found, file);
+        counts_wrap_found(found, file, head);
         return;
     }
     unsigned long pdp_step = head.pdp_step;
@@ -611,9 +576,8 @@ void tune_analyse(const call_reading &call, archive_finding *found)
 void archive_analyse(const call_reading &reading, archive_finding *found)
 {
     switch (reading.command) {
-    case librrd_command::fetch: fetch_analyse(reading, found); return;
     case librrd_command::create: create_analyse(reading, found); return;
     case librrd_command::tune: tune_analyse(reading, found); return;
-    default: script_analyse(reading, found); return;
+    default: return;
     }
 }

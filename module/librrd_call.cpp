@@ -5,6 +5,7 @@
 #include "module/bailout_guard.h"
 #include "module/call_record.h"
 #include "module/daemon.h"
+#include "module/file_pins.h"
 #include "module/librrd_input.h"
 #include "module/named_files.h"
 
@@ -20,17 +21,23 @@ void caller_refuse(caller who, zend_string *message)
 
 namespace {
 
-// The checks, each a function over the one reading, in their order.
-bool call_allowed(caller who, const call_reading &reading)
+// The checks, each a function over the one reading, in their order; the files librrd opens
+// are checked (and pinned, module/file_pins.h) once they have passed open_basedir, before
+// the model of what create and tune would make reads them.
+bool call_allowed(caller who, const call_reading &reading, char **argv, file_pins &pins)
 {
     zend_string *refusal = librrd_input_refusal(reading);
     if (refusal == nullptr) {
         if (!named_files_allowed(reading)) {
             return false;
         }
+        refusal = pins.check(reading, argv, daemon_configured());
+    }
+    if (refusal == nullptr) {
         refusal = archive_refusal(reading);
     }
     if (refusal != nullptr) {
+        pins.release(); // the warning runs script code, which may bail out
         caller_refuse(who, refusal);
         return false;
     }
@@ -46,14 +53,22 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
         return librrd_outcome::not_called;
     }
     const call_record record(command, argc, argv);
-    if (!call_allowed(who, record.reading)) {
+    file_pins pins;
+    bool allowed = false;
+    bailout_guard([&] { allowed = call_allowed(who, record.reading, argv, pins); }, [&] { pins.release(); });
+    if (!allowed) {
         return librrd_outcome::not_called;
     }
     librrd_error_clear_pending();
     daemon_turn turn(daemon_turns_taken() && daemon_may_be_used(record.reading));
     bool succeeded = false;
     bailout_guard([&] { succeeded = body.run(body.context, argc, argv, record.reading); },
-                  [&] { turn.release(); });
+                  [&] {
+                      turn.release();
+                      pins.release();
+                  });
     turn.release();
+    pins.restore_message();
+    pins.release();
     return librrd_outcome_of(command, succeeded);
 }

@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: MIT
+#include "module/file_pins.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "librrd/rrd_validate.h"
+
+bool file_pins_available()
+{
+    static const bool available = access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+const file_pins::pin *file_pins::pin_of(const char *name) const
+{
+    for (int i = 0; i < pin_count_; ++i) {
+        if (strcmp(pins_[i].name, name) == 0) {
+            return &pins_[i];
+        }
+    }
+    return nullptr;
+}
+
+const char *file_pins::path_of(const char *name) const
+{
+    const pin *found = pin_of(name);
+    return found != nullptr ? found->path : name;
+}
+
+zend_string *file_pins::check(const call_reading &reading, char **argv, bool daemon)
+{
+    if (daemon) {
+        return nullptr;
+    }
+    const bool pinning = file_pins_available();
+    for (int f = 0; f < reading.file_count; ++f) {
+        const call_file &file = reading.files[f];
+        if (file.daemon) {
+            continue;
+        }
+        const pin *held = pin_of(file.name);
+        if (held == nullptr) {
+            // Checked already (by name, once) when an earlier mention was not pinned.
+            bool seen = false;
+            for (int e = 0; e < f && !seen; ++e) {
+                seen = !reading.files[e].daemon && strcmp(reading.files[e].name, file.name) == 0;
+            }
+            if (seen) {
+                continue;
+            }
+            const int fd = open(file.name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0) {
+                continue; // librrd's own message
+            }
+            rrd_file_verdict verdict;
+            const bool readable = rrd_file_validate_fd(fd, &verdict);
+            if (readable && !verdict.sound) {
+                close(fd);
+                return zend_strpprintf(0, "\"%s\": %s", file.name, verdict.reason);
+            }
+            // Every later mention of the name must be pinnable too, else librrd opens the
+            // name for one of them anyway and the file stays checked by name alone.
+            bool pinnable = readable && pinning && pin_count_ < pins_max;
+            for (int e = f; e < reading.file_count && pinnable; ++e) {
+                const call_file &other = reading.files[e];
+                if (!other.daemon && strcmp(other.name, file.name) == 0) {
+                    pinnable = other.pinnable;
+                }
+            }
+            if (!pinnable) {
+                close(fd);
+                continue;
+            }
+            pin &made = pins_[pin_count_++];
+            made.fd = fd;
+            made.name = file.name;
+            snprintf(made.path, sizeof made.path, "/proc/self/fd/%d", fd);
+            held = &made;
+        }
+        // The element with the pin's path where the name is written.
+        char *element = argv[file.index];
+        const size_t name_length = strlen(file.name);
+        if (file.span == element && element[name_length] == '\0') {
+            argv[file.index] = const_cast<char *>(held->path);
+            continue;
+        }
+        if (element_count_ == elements_max) {
+            continue; // checked, though librrd opens the name here
+        }
+        const size_t prefix = static_cast<size_t>(file.span - element);
+        const size_t path_length = strlen(held->path);
+        const char *rest = file.span + name_length;
+        const size_t rest_length = strlen(rest);
+        char *copy = static_cast<char *>(emalloc(prefix + path_length + rest_length + 1));
+        memcpy(copy, element, prefix);
+        memcpy(copy + prefix, held->path, path_length);
+        memcpy(copy + prefix + path_length, rest, rest_length + 1);
+        elements_[element_count_++] = copy;
+        argv[file.index] = copy;
+    }
+    return nullptr;
+}
+
+void file_pins::restore_message() const
+{
+    if (pin_count_ == 0 || !rrd_test_error()) {
+        return;
+    }
+    const char *message = rrd_get_error();
+    bool named = false;
+    for (int i = 0; i < pin_count_ && !named; ++i) {
+        named = strstr(message, pins_[i].path) != nullptr;
+    }
+    if (!named) {
+        return;
+    }
+    // librrd keeps a message of at most 4096 bytes.
+    char text[4096];
+    size_t length = 0;
+    for (const char *at = message; *at != '\0' && length + 1 < sizeof text;) {
+        const pin *found = nullptr;
+        for (int i = 0; i < pin_count_ && found == nullptr; ++i) {
+            const size_t path_length = strlen(pins_[i].path);
+            if (strncmp(at, pins_[i].path, path_length) == 0 &&
+                (at[path_length] < '0' || at[path_length] > '9')) {
+                found = &pins_[i];
+            }
+        }
+        if (found == nullptr) {
+            text[length++] = *at++;
+            continue;
+        }
+        const size_t name_length = strlen(found->name);
+        const size_t room = sizeof text - 1 - length;
+        const size_t copied = name_length < room ? name_length : room;
+        memcpy(text + length, found->name, copied);
+        length += copied;
+        at += strlen(found->path);
+    }
+    text[length] = '\0';
+    rrd_set_error(const_cast<char *>("%s"), text);
+}
+
+void file_pins::release()
+{
+    for (int i = 0; i < pin_count_; ++i) {
+        close(pins_[i].fd);
+    }
+    pin_count_ = 0;
+    for (int i = 0; i < element_count_; ++i) {
+        efree(elements_[i]);
+    }
+    element_count_ = 0;
+}
