@@ -9,10 +9,45 @@
 
 #include "librrd/rrd_validate.h"
 
+namespace {
+
+// The folder of this process's descriptors. /proc/PID/fd opens faster than /proc/self/fd
+// (no symbolic link to follow on every open), but only a /proc of this process's own PID
+// namespace has it under that PID: /proc/self says so. Found again in a forked child.
+struct descriptor_folder {
+    pid_t pid;
+    bool own;
+};
+
+bool descriptor_folder_own(pid_t pid)
+{
+    char self[32];
+    const ssize_t length = readlink("/proc/self", self, sizeof self - 1);
+    if (length <= 0) {
+        return false;
+    }
+    self[length] = '\0';
+    char expected[32];
+    snprintf(expected, sizeof expected, "%d", static_cast<int>(pid));
+    return strcmp(self, expected) == 0 && access("/proc/self/fd", X_OK) == 0;
+}
+
+thread_local descriptor_folder folder{0, false};
+
+bool descriptor_folder_ready()
+{
+    const pid_t pid = getpid();
+    if (folder.pid != pid) {
+        folder = descriptor_folder{pid, descriptor_folder_own(pid)};
+    }
+    return folder.own;
+}
+
+} // namespace
+
 bool file_pins_available()
 {
-    static const bool available = access("/proc/self/fd", X_OK) == 0;
-    return available;
+    return descriptor_folder_ready();
 }
 
 const file_pins::pin *file_pins::pin_of(const char *name) const
@@ -78,7 +113,7 @@ zend_string *file_pins::check(const call_reading &reading, char **argv, bool dae
             pin &made = pins_[pin_count_++];
             made.fd = fd;
             made.name = file.name;
-            snprintf(made.path, sizeof made.path, "/proc/self/fd/%d", fd);
+            snprintf(made.path, sizeof made.path, "/proc/%d/fd/%d", static_cast<int>(folder.pid), fd);
             held = &made;
         }
         // The element with the pin's path where the name is written.

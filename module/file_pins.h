@@ -2,7 +2,7 @@
 // Every database file a librrd command opens is checked first (librrd/rrd_validate.h), and
 // librrd is handed the file that was checked: each file is opened once, checked through
 // that descriptor, and where librrd only opens it (to read it, or to write it in place) the
-// vector names it by a path of the open file (/proc/self/fd/N), so that a file renamed
+// vector names it by a path of the open file (/proc/PID/fd/N), so that a file renamed
 // over the name between the check and librrd's open is not the one librrd reads. librrd's
 // message then names the caller's path again.
 //
@@ -54,5 +54,6 @@ class file_pins {
     const pin *pin_of(const char *name) const;
 };
 
-// True when /proc/self/fd paths of open files can be handed to librrd (found once).
+// True when /proc/PID/fd paths of open files can be handed to librrd (found once per
+// process and thread).
 bool file_pins_available();

@@ -49,7 +49,7 @@ for ($i = 0; $i < 200; $i++) {
         } else {
             // librrd's own message, naming the caller's path where it names the file.
             $message = (string) rrd_error();
-            $kind = str_contains($message, '/proc/self/fd') ? "a message naming a descriptor: $message"
+            $kind = str_contains($message, '/proc/') ? "a message naming a descriptor: $message"
                 : 'librrd failed';
         }
         $seen[$call][$kind] = true;
