@@ -77,13 +77,19 @@ struct archive_tally {
 
 enum class archive_finding_kind {
     none,
-    header,       // a file's header (file, header)
-    archive,      // an archive the file would get (file, tally's fault)
-    zero_period,  // an HWPREDICT argument librrd divides by its period on (element)
-    source_wide,  // an archive of a --source file (file = the source, index, shape)
-    target_wide,  // with --source, an archive of the new file (tally's wide)
-    prefill_read, // with --source, librrd's temporary archive reads past a block
-    tune_wide,    // an archive of the file (or one it would get: made) a tune fills from
+    header,            // a file's header (file, header)
+    archive,           // an archive the file would get (file, tally's fault)
+    zero_period,       // an HWPREDICT argument librrd divides by its period on (element)
+    source_wide,       // an archive of a --source file (file = the source, index, shape)
+    target_wide,       // with --source, an archive of the new file (tally's wide)
+    prefill_read,      // with --source, librrd's temporary archive reads past a block
+    tune_wide,         // an archive of the file (or one it would get: made) a tune fills from
+    compute_parameter, // tune writes a heartbeat, minimum or maximum (element) into the
+                       // formula of a COMPUTE source (source), or makes one (a type change)
+    no_archive,        // tune's DELRRA (element) leaves the file without an archive
+    missing_dependent, // create's archive (index) from element names archive dependent
+                       // (as librrd stores it: its 1-based number less one), which the
+                       // file would not get
 };
 
 struct archive_finding {
@@ -97,6 +103,10 @@ struct archive_finding {
     archive_shape shape{};
     unsigned long ds_cnt = 0;
     bool made = false;
+    char source[20] = {};            // compute_parameter: the data source's name
+    bool type_change = false;        // compute_parameter: the element makes the source COMPUTE
+    unsigned long dependent = 0;     // missing_dependent
+    unsigned long archive_count = 0; // missing_dependent: the archives the file would get
 };
 
 // Reads the headers of the files the call read would read, each with one open, and says in
