@@ -50,6 +50,11 @@ bool file_pins_available()
     return descriptor_folder_ready();
 }
 
+pid_t descriptor_pid()
+{
+    return folder.pid;
+}
+
 const file_pins::pin *file_pins::pin_of(const char *name) const
 {
     for (int i = 0; i < pin_count_; ++i) {
@@ -68,21 +73,15 @@ const char *file_pins::path_of(const char *name) const
 
 zend_string *file_pins::check(const call_reading &reading, char **argv, bool daemon)
 {
-    if (daemon) {
-        return nullptr;
-    }
     const bool pinning = file_pins_available();
     for (int f = 0; f < reading.file_count; ++f) {
         const call_file &file = reading.files[f];
-        if (file.daemon) {
-            continue;
-        }
         const pin *held = pin_of(file.name);
         if (held == nullptr) {
             // Checked already (by name, once) when an earlier mention was not pinned.
             bool seen = false;
             for (int e = 0; e < f && !seen; ++e) {
-                seen = !reading.files[e].daemon && strcmp(reading.files[e].name, file.name) == 0;
+                seen = strcmp(reading.files[e].name, file.name) == 0;
             }
             if (seen) {
                 continue;
@@ -97,13 +96,15 @@ zend_string *file_pins::check(const call_reading &reading, char **argv, bool dae
                 close(fd);
                 return zend_strpprintf(0, "\"%s\": %s", file.name, verdict.reason);
             }
-            // Every later mention of the name must be pinnable too, else librrd opens the
-            // name for one of them anyway and the file stays checked by name alone.
-            bool pinnable = readable && pinning && pin_count_ < pins_max;
+            // Every mention of the name must be pinnable, else librrd opens the name for one
+            // of them anyway. A name handed to a daemon stays the name (the daemon opens it;
+            // librrd reads the file here itself when it cannot reach the daemon, so it is
+            // checked all the same).
+            bool pinnable = readable && pinning && !daemon && pin_count_ < pins_max;
             for (int e = f; e < reading.file_count && pinnable; ++e) {
                 const call_file &other = reading.files[e];
-                if (!other.daemon && strcmp(other.name, file.name) == 0) {
-                    pinnable = other.pinnable;
+                if (strcmp(other.name, file.name) == 0) {
+                    pinnable = other.pinnable && !other.daemon;
                 }
             }
             if (!pinnable) {
@@ -113,7 +114,7 @@ zend_string *file_pins::check(const call_reading &reading, char **argv, bool dae
             pin &made = pins_[pin_count_++];
             made.fd = fd;
             made.name = file.name;
-            snprintf(made.path, sizeof made.path, "/proc/%d/fd/%d", static_cast<int>(folder.pid), fd);
+            snprintf(made.path, sizeof made.path, "/proc/%d/fd/%d", static_cast<int>(descriptor_pid()), fd);
             held = &made;
         }
         // The element with the pin's path where the name is written.

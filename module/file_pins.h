@@ -11,6 +11,8 @@
 // renamed over it in between reaches librrd unchecked (docs/notes.md).
 #pragma once
 
+#include <sys/types.h>
+
 #include "module/engine.h"
 #include "librrd/call_reading.h"
 
@@ -21,11 +23,13 @@ class file_pins {
     file_pins(const file_pins &) = delete;
     file_pins &operator=(const file_pins &) = delete;
 
-    // Checks the files of reading that the call opens itself (not those a daemon opens:
-    // daemon, a daemon configured for the process, or the vector's own), and names the
-    // pinned ones in argv (the vector librrd is given, which reading was read from). Null
-    // when librrd may be called, else a request-allocated message `"path": reason`. A file
-    // that cannot be opened or does not read as a database is left to librrd.
+    // Checks the files of reading, and names the pinned ones in argv (the vector librrd is
+    // given, which reading was read from). Null when librrd may be called, else a
+    // request-allocated message `"path": reason`. A file that cannot be opened or does not
+    // read as a database is left to librrd. A file handed to a daemon (daemon: one is
+    // configured for the process; or the vector names one for it) is checked but not
+    // pinned: the daemon is sent the name, and librrd reads the file here itself when it
+    // cannot reach the daemon.
     zend_string *check(const call_reading &reading, char **argv, bool daemon);
 
     // The path librrd is handed for name: its pin's, or name.
@@ -53,6 +57,9 @@ class file_pins {
 
     const pin *pin_of(const char *name) const;
 };
+
+// The PID of the descriptors' folder (file_pins_available found it).
+pid_t descriptor_pid();
 
 // True when /proc/PID/fd paths of open files can be handed to librrd (found once per
 // process and thread).

@@ -6,6 +6,7 @@
 #include "module/call_record.h"
 #include "module/daemon.h"
 #include "module/file_pins.h"
+#include "module/made_files.h"
 #include "module/librrd_input.h"
 #include "module/named_files.h"
 
@@ -60,15 +61,27 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
         return librrd_outcome::not_called;
     }
     librrd_error_clear_pending();
+    const bool daemon = daemon_configured();
+    made_file_check made;
+    made.prepare(record.reading, pins, daemon);
     daemon_turn turn(daemon_turns_taken() && daemon_may_be_used(record.reading));
     bool succeeded = false;
     bailout_guard([&] { succeeded = body.run(body.context, argc, argv, record.reading); },
                   [&] {
                       turn.release();
+                      made.release();
                       pins.release();
                   });
     turn.release();
     pins.restore_message();
+    const librrd_outcome outcome = librrd_outcome_of(command, succeeded);
+    zend_string *refusal =
+        outcome == librrd_outcome::succeeded ? made.finish(record.reading, pins, daemon) : nullptr;
+    made.release();
     pins.release();
-    return librrd_outcome_of(command, succeeded);
+    if (refusal != nullptr) {
+        caller_refuse(who, refusal);
+        return librrd_outcome::not_called;
+    }
+    return outcome;
 }
