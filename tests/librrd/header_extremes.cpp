@@ -5,7 +5,7 @@
 // which librrd crashes (any signal) or hangs fails the program; the files the check refuses
 // on which librrd did no harm are shown, few, grouped by reason. The same seed gives the same
 // files and commands.
-//   header_extremes [SEED]
+//   header_extremes [SEED [all]]
 #define RRD_EXPORT_DEPRECATED
 #include <fcntl.h>
 #include <signal.h>
@@ -469,17 +469,22 @@ ending run_on(const std::string &folder, const std::string &bytes, const command
     return {WIFSIGNALED(outcome.status) ? WTERMSIG(outcome.status) : 0, !outcome.text.empty()};
 }
 
-// A reason with its numbers taken out, to group the files it refuses.
+// A reason with its numbers and names taken out, to group the files it refuses.
 std::string reason_group(const char *reason)
 {
     std::string out;
+    int inside = 0;
     for (const char *p = reason; *p != '\0'; ++p) {
-        if (isdigit(static_cast<unsigned char>(*p)) ||
-            (*p == '-' && isdigit(static_cast<unsigned char>(p[1])))) {
-            if (out.empty() || out.back() != '#') {
-                out += '#';
-            }
-        } else if (!(out.size() > 0 && out.back() == '#' && (*p == '.' || *p == 'e' || *p == '+'))) {
+        if (*p == '(' || *p == '"') {
+            inside += *p == '"' && inside > 0 ? -1 : 1;
+            continue;
+        }
+        if (*p == ')') {
+            inside -= inside > 0;
+            continue;
+        }
+        const bool number = isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.' || *p == '^';
+        if (inside == 0 && !number) {
             out += *p;
         }
     }
@@ -513,8 +518,11 @@ int main(int argc, char **argv)
     std::map<std::string, group> groups;
     size_t turn = 0;
     // Commands per file the check passes: a rotation so that each appears as often.
-    const size_t per_passed = 2;
-    const size_t values_per_field = 7;
+    // "all": every value and every command on each file (minutes, to look for what the
+    // sample misses).
+    const bool all = argc > 2 && strcmp(argv[2], "all") == 0;
+    const size_t per_passed = all ? command_count : 1;
+    const size_t values_per_field = all ? 64 : 6;
     for (const shape &s : shapes()) {
         const std::string original = make(folder, s);
         if (original.empty()) {
@@ -624,7 +632,7 @@ int main(int argc, char **argv)
     printf("  refused by the check, librrd unharmed by every command:\n");
     for (const auto &entry : groups) {
         if (entry.second.harmless > 0) {
-            printf("    %zu file(s) like %s\n", entry.second.files, entry.second.example.c_str());
+            printf("    %zu file(s), such as %s\n", entry.second.files, entry.second.example.c_str());
         }
     }
     const std::string command_line = "rm -rf '" + folder + "'";
