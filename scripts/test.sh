@@ -311,7 +311,8 @@ librrd_programs_build() {
     make -s -j"$(nproc)" -C "$root/tests/librrd" OUT="$1" all >/dev/null 2>&1 || true
 }
 
-# librrd_programs LABEL OUT: the option walk and the "%" slots against librrd's own reading.
+# librrd_programs LABEL OUT: the option walk and the "%" slots against librrd's own reading,
+# and the whole-header check against librrd's commands on files with extreme headers.
 librrd_programs() {
     local label=$1 out=$2
     librrd_programs_build "$out"
@@ -321,6 +322,8 @@ librrd_programs() {
         librrd_program "$out" format_slots
     check "$label: version texts as the module reads them (graphs take turns before librrd 1.8.0), and the loaded librrd's own" \
         librrd_program "$out" version_texts "$(pkg-config --modversion librrd)"
+    check "$label: no librrd command crashes or hangs on a file whose header passes the whole-header check" \
+        librrd_program "$out" header_extremes "${RRD_HEADER_SEED:-27}"
 }
 
 # release_leg VERSION: librrd VERSION built once from its source archive (scripts/librrd-release.sh),
