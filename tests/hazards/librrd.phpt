@@ -1,5 +1,5 @@
 --TEST--
-What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores to a file its readers crash on, "could not lock RRD"
+What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores to a file its readers would crash on, "could not lock RRD"
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -37,11 +37,11 @@ exec('mkfifo ' . escapeshellarg("$dir/fifo"));
 [, $status] = $run("rrd_info('$dir/fifo');", 2);
 echo 'ended by the timeout: ', var_export($status === 124, true), "\n";
 
-echo "-- a dump without data sources restores, and librrd's readers crash on the file\n";
+echo "-- a dump without data sources restores to a file librrd's readers crash on: the check of every file refuses it\n";
 file_put_contents("$dir/empty.xml", '<rrd><version>0003</version><step>300</step><lastupdate>1700000000</lastupdate></rrd>');
 var_dump(rrd_restore("$dir/empty.xml", "$dir/empty.rrd"));
-[, $status] = $run("rrd_info('$dir/empty.rrd');");
-echo 'rrd_info ends the process by signal 11: ', var_export($status === 139, true), "\n";
+[$out, $status] = $run("var_dump(@rrd_info('$dir/empty.rrd')); echo error_get_last()['message'];");
+echo 'rrd_info is refused: ', var_export($status === 0 && str_starts_with($out, "bool(false)\n\"$dir/empty.rrd\": "), true), "\n";
 
 echo "-- a header no librrd writes: counts that make the header's size wrap, a step of 0\n";
 $set_field = function (string $file, int $offset, int $value) {
@@ -54,12 +54,16 @@ copy($db, "$dir/wrapped.rrd");
 $set_field("$dir/wrapped.rrd", 24, (1 << 61) + 1); // the data source count
 copy($db, "$dir/stepless.rrd");
 $set_field("$dir/stepless.rrd", 40, 0);
+// librrd's readers crash on them; the module's check of every file (tests/security/checked_files.phpt)
+// refuses them first.
 foreach (["rrd_info('$dir/wrapped.rrd');", "rrd_lastupdate('$dir/wrapped.rrd');", "rrd_first('$dir/stepless.rrd');"] as $call) {
-    [, $status] = $run($call);
-    echo str_replace($dir, 'DIR', $call), " ends the process by a signal: ", var_export($status > 128, true), "\n";
+    [$out, $status] = $run("var_dump(@" . rtrim($call, ";") . "); echo error_get_last()['message'];");
+    echo str_replace($dir, 'DIR', $call), " is refused: ",
+        var_export($status === 0 && preg_match('~^bool\(false\)\n"' . preg_quote($dir, '~') . '/\w+\.rrd": ~', $out) === 1, true), "\n";
 }
 echo 'rrd_fetch of them is refused: ', var_export(@rrd_fetch("$dir/wrapped.rrd", ['AVERAGE']) === false
-    && @rrd_fetch("$dir/stepless.rrd", ['AVERAGE']) === false && str_contains(error_get_last()['message'], 'a row step of 0'), true), "\n";
+    && @rrd_fetch("$dir/stepless.rrd", ['AVERAGE']) === false
+    && str_starts_with(error_get_last()['message'], "\"$dir/stepless.rrd\": "), true), "\n";
 
 echo "-- a restore's range check stays on for the later restores of the process\n";
 rrd_create("$dir/ranged.rrd", ['--start', 1700000000, '--step', 300, 'DS:v:GAUGE:600:0:10', 'RRA:LAST:0.5:1:5']);
@@ -90,13 +94,13 @@ RRDGraph::save: PNG on standard output, buffered 0
 RRDGraph::saveVerbose: nothing on standard output, buffered 18
 -- a FIFO given as a file blocks the call
 ended by the timeout: true
--- a dump without data sources restores, and librrd's readers crash on the file
+-- a dump without data sources restores to a file librrd's readers crash on: the check of every file refuses it
 bool(true)
-rrd_info ends the process by signal 11: true
+rrd_info is refused: true
 -- a header no librrd writes: counts that make the header's size wrap, a step of 0
-rrd_info('DIR/wrapped.rrd'); ends the process by a signal: true
-rrd_lastupdate('DIR/wrapped.rrd'); ends the process by a signal: true
-rrd_first('DIR/stepless.rrd'); ends the process by a signal: true
+rrd_info('DIR/wrapped.rrd'); is refused: true
+rrd_lastupdate('DIR/wrapped.rrd'); is refused: true
+rrd_first('DIR/stepless.rrd'); is refused: true
 rrd_fetch of them is refused: true
 -- a restore's range check stays on for the later restores of the process
 without: 50; with -r: NaN; then without: NaN;

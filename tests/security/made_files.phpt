@@ -1,5 +1,5 @@
 --TEST--
-create and tune arguments that librrd accepts and then crashes on (a COMPUTE source's formula overwritten, a file left without archives, an archive that depends on one that is not there) are refused before librrd writes: the file is untouched, or never made
+create and tune arguments that librrd accepts and then crashes on (a COMPUTE source's formula overwritten, a file left without archives, an archive that depends on one that is not there) are refused before librrd writes: the file is untouched, or never made; a made file that fails the whole-header check is removed, a tuned one put back
 --EXTENSIONS--
 rrd
 --FILE--
@@ -32,6 +32,22 @@ foreach ([
     echo "$case: ", var_export($result, true), $result ? '' : ': ' . $show(error_get_last()['message'] ?? rrd_error()),
         md5_file($file) === $before ? '' : ' (changed)', "\n";
 }
+echo "-- tunes librrd does that leave a file the whole-header check refuses: undone\n";
+$hw = "$dir/hw.rrd";
+rrd_create($hw, ['--start', '1700000000', 'DS:a:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:10', 'RRA:HWPREDICT:20:0.1:0.2:10']);
+foreach ([
+    'in place: a failure threshold past the window' => ['--failure-threshold', '28'],
+    'a new file: the SEASONAL archive HWPREDICT depends on deleted' => ['DELRRA:2'],
+    'as before: a longer window' => ['--window-length', '20'],
+] as $case => $options) {
+    copy($hw, $file);
+    $before = md5_file($file);
+    error_clear_last();
+    $result = @rrd_tune($file, $options);
+    echo "$case: ", var_export($result, true), $result ? '' : ': ' . $show(error_get_last()['message'] ?? rrd_error()),
+        md5_file($file) === $before ? ' (as it was)' : ' (changed)', "\n";
+}
+var_dump(glob("$dir/tuned.rrd?*"));
 echo "-- create\n";
 $new = "$dir/new.rrd";
 foreach ([
@@ -40,8 +56,10 @@ foreach ([
     'DEVSEASONAL naming none' => ['RRA:DEVSEASONAL:10:0.1'],
     'DEVPREDICT naming 0' => ['RRA:DEVPREDICT:10:0'],
     'HWPREDICT naming archive 9' => ['RRA:HWPREDICT:10:0.1:0.2:5:9'],
+    // made by librrd, then refused by the check of what it made (an archive of another kind
+    // where FAILURES needs a DEVSEASONAL one): removed
+    'FAILURES depending on an AVERAGE archive' => ['RRA:FAILURES:10:3:5:1'],
     // what librrd may make, as before
-    'FAILURES depending on archive 1' => ['RRA:FAILURES:10:3:5:1'],
     'HWPREDICT with its own' => ['RRA:HWPREDICT:10:0.1:0.2:5'],
 ] as $case => $archives) {
     @unlink($new);
@@ -62,7 +80,7 @@ try {
     echo 'RRDCreator: ', $show($e->getMessage()), file_exists($new) ? ' (a file was left)' : '', "\n";
 }
 ?>
---EXPECT--
+--EXPECTF--
 -- tune
 --heartbeat of a COMPUTE source: false: "DIR/tuned.rrd": "--heartbeat" would write into the formula of data source "b", a COMPUTE source, which has no heartbeat, minimum or maximum: librrd's readers and update crash on what it leaves
 --minimum of a COMPUTE source: false: "DIR/tuned.rrd": "--minimum" would write into the formula of data source "b", a COMPUTE source, which has no heartbeat, minimum or maximum: librrd's readers and update crash on what it leaves
@@ -74,12 +92,18 @@ its rows taken away: false: "DIR/tuned.rrd": "RRA#0:=0" would leave it no archiv
 a heartbeat of a GAUGE source: true (changed)
 a COMPUTE source left COMPUTE: true
 an archive deleted beside one added: true (changed)
+-- tunes librrd does that leave a file the whole-header check refuses: undone
+in place: a failure threshold past the window: false: "DIR/tuned.rrd": archive 5 (FAILURES) has a window of 9 and a threshold of 28, where librrd keeps 1 to 28 and a threshold within the window after librrd's tune; its header was put back as it was (as it was)
+a new file: the SEASONAL archive HWPREDICT depends on deleted: false: "DIR/tuned.rrd": %s after librrd's tune; the file was put back as it was (as it was)
+as before: a longer window: true (changed)
+array(0) {
+}
 -- create
 FAILURES depending on archive 7 of 2: false: "DIR/new.rrd" would get archive 1 from "RRA:FAILURES:10:3:5:7", which depends on archive 7 (1-based), but the file would get 2: librrd would read past them as it updates
 SEASONAL depending on archive 3 of 2: false: "DIR/new.rrd" would get archive 1 from "RRA:SEASONAL:10:0.1:3", which depends on archive 3 (1-based), but the file would get 2: librrd would read past them as it updates
 DEVSEASONAL naming none: false: "DIR/new.rrd" would get archive 1 from "RRA:DEVSEASONAL:10:0.1", which names no archive it depends on: librrd would read one past the file's 2 as it updates
 DEVPREDICT naming 0: false: "DIR/new.rrd" would get archive 1 from "RRA:DEVPREDICT:10:0", which names no archive it depends on: librrd would read one past the file's 2 as it updates
 HWPREDICT naming archive 9: false: "DIR/new.rrd" would get archive 1 from "RRA:HWPREDICT:10:0.1:0.2:5:9", which depends on archive 9 (1-based), but the file would get 2: librrd would read past them as it updates
-FAILURES depending on archive 1: true
+FAILURES depending on an AVERAGE archive: false: "DIR/new.rrd": archive 1 (FAILURES) depends on archive 0, which is not of the kind it needs; librrd made it so, and it was removed
 HWPREDICT with its own: true
 RRDCreator: "DIR/new.rrd" would get archive 1 from "RRA:FAILURES:10:3:5:7", which depends on archive 7 (1-based), but the file would get 2: librrd would read past them as it updates
