@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The analysis behind the archive refusal (module/archive_refusal.h): the databases on
-// which librrd's fetch writes past its memory or divides by zero, and the create and tune
-// arguments on which librrd's making of a file does. The files and archives are found the
+// The analysis behind the archive refusal (module/archive_refusal.h): the databases create
+// and tune would make on which librrd's fetch writes past its memory or divides by zero, the
+// create and tune arguments on which librrd's making of a file does, and those that make a
+// file librrd's readers crash on (a COMPUTE source's formula overwritten, no archive left,
+// a dependent archive that is not there). The files and archives are found the
 // way librrd 1.7.2 to 1.9.0 read their arguments (rrd_fetch, rrd_create's rrd_create_r2 and
 // parseRRA, rrd_tune and rrd_modify): what is checked is what librrd opens or makes. Where
 // an argument is one librrd refuses anyway (its own message then ends the call), the
@@ -109,7 +111,7 @@ struct archive_finding {
     unsigned long archive_count = 0; // missing_dependent: the archives the file would get
 };
 
-// Reads the headers of the files the call read would read, each with one open, and says in
-// found what librrd would fault on; a file that cannot be read as a database is left to
-// librrd (found->kind stays none).
+// Reads the headers of the files create and tune would read (checked whole before), and
+// says in found what librrd would fault on; a file that cannot be read as a database is
+// left to librrd (found->kind stays none). Other commands find nothing here.
 void archive_analyse(const call_reading &reading, archive_finding *found);
