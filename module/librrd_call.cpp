@@ -25,14 +25,14 @@ namespace {
 // The checks, each a function over the one reading, in their order; the files librrd opens
 // are checked (and pinned, module/file_pins.h) once they have passed open_basedir, before
 // the model of what create and tune would make reads them.
-bool call_allowed(caller who, const call_reading &reading, char **argv, file_pins &pins)
+bool call_allowed(caller who, const call_reading &reading, char **argv, bool daemon, file_pins &pins)
 {
     zend_string *refusal = librrd_input_refusal(reading);
     if (refusal == nullptr) {
         if (!named_files_allowed(reading)) {
             return false;
         }
-        refusal = pins.check(reading, argv, daemon_configured());
+        refusal = pins.check(reading, argv, daemon);
     }
     if (refusal == nullptr) {
         refusal = archive_refusal(reading);
@@ -54,16 +54,25 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
         return librrd_outcome::not_called;
     }
     const call_record record(command, argc, argv);
+    const bool daemon = daemon_configured();
     file_pins pins;
+    made_file_check made;
     bool allowed = false;
-    bailout_guard([&] { allowed = call_allowed(who, record.reading, argv, pins); }, [&] { pins.release(); });
+    bailout_guard(
+        [&] {
+            allowed = call_allowed(who, record.reading, argv, daemon, pins);
+            if (allowed) {
+                made.prepare(record.reading, pins, daemon);
+            }
+        },
+        [&] {
+            made.release();
+            pins.release();
+        });
     if (!allowed) {
         return librrd_outcome::not_called;
     }
     librrd_error_clear_pending();
-    const bool daemon = daemon_configured();
-    made_file_check made;
-    made.prepare(record.reading, pins, daemon);
     daemon_turn turn(daemon_turns_taken() && daemon_may_be_used(record.reading));
     bool succeeded = false;
     bailout_guard([&] { succeeded = body.run(body.context, argc, argv, record.reading); },
