@@ -467,20 +467,6 @@ const char *cf_shown(const rra_def_t &archive)
     return terminated(archive.cf_nam, sizeof archive.cf_nam) ? archive.cf_nam : "?";
 }
 
-// What an archive of the Holt-Winters family must depend on; false for the others.
-bool dependency_of(cf kind, cf *first, cf *second)
-{
-    switch (kind) {
-    case cf_hwpredict:
-    case cf_mhwpredict: *first = *second = cf_seasonal; return true;
-    case cf_seasonal:
-    case cf_devseasonal: *first = cf_hwpredict, *second = cf_mhwpredict; return true;
-    case cf_devpredict:
-    case cf_failures: *first = *second = cf_devseasonal; return true;
-    default: return false;
-    }
-}
-
 // The checks past the header's sizes, in the order a reader meets the fields.
 bool header_fault(const header_view &view, unsigned long file_size, rrd_file_verdict *verdict)
 {
@@ -570,27 +556,19 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
             return unsound(verdict, "archive %lu (%s) has %lu steps per row, where librrd makes it with 1", i,
                            archive.cf_nam, archive.pdp_cnt);
         }
-        // The chain librrd's aberrant-behaviour code follows from this archive.
+        // The chain of archive indices librrd's aberrant-behaviour code follows from this one
+        // (FAILURES: its DEVSEASONAL, that one's prediction, that one's season), each of
+        // which it indexes its archives with. An index to an archive of another kind reads
+        // the wrong numbers but stays within memory, and librrd itself makes such files.
+        const int hops = kind == cf_failures || kind == cf_devpredict ? 3 : 1;
         unsigned long at = i;
-        cf at_kind = kind;
-        cf first = cf_unknown, second = cf_unknown;
-        for (int hop = 0; hop < 3 && dependency_of(at_kind, &first, &second); ++hop) {
-            const rra_def_t from = view.archive(at);
-            const unsigned long next = from.par[RRA_dependent_rra_idx].u_cnt;
-            const cf next_kind = next < stat.rra_cnt ? cf_of(cf_shown(view.archive(next))) : cf_unknown;
-            if (next_kind != first && next_kind != second) {
-                return unsound(
-                    verdict,
-                    next < stat.rra_cnt
-                        ? "archive %lu (%s) depends on archive %lu, which is not of the kind it needs"
-                        : "archive %lu (%s) depends on archive %lu, which it does not have",
-                    at, cf_shown(from), next);
-            }
-            if (at_kind == cf_seasonal || at_kind == cf_hwpredict || at_kind == cf_mhwpredict) {
-                break; // the pair that holds the prediction and its season
+        for (int hop = 0; hop < hops; ++hop) {
+            const unsigned long next = view.archive(at).par[RRA_dependent_rra_idx].u_cnt;
+            if (next >= stat.rra_cnt) {
+                return unsound(verdict, "archive %lu (%s) depends on archive %lu, which it does not have", at,
+                               cf_shown(view.archive(at)), next);
             }
             at = next;
-            at_kind = next_kind;
         }
         if (kind == cf_seasonal || kind == cf_devseasonal) {
             const double window = archive.par[RRA_seasonal_smoothing_window].u_val;
