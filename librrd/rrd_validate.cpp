@@ -594,7 +594,6 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
             }
         }
     }
-    (void)view.cdp(0, 0);
     return false;
 }
 
