@@ -5,7 +5,7 @@
 // which librrd crashes (any signal) or hangs fails the program; the files the check refuses
 // on which librrd did no harm are shown, few, grouped by reason. The same seed gives the same
 // files and commands.
-//   header_extremes [SEED [all]]
+//   header_extremes [SEED [all [SHAPE]]]
 #define RRD_EXPORT_DEPRECATED
 #include <fcntl.h>
 #include <signal.h>
@@ -97,6 +97,13 @@ std::vector<shape> shapes()
          1,
          5,
          {},
+         false},
+        // Past its burn-in: the seasonal archives are full and librrd's update smooths them.
+        {"hw-seasoned",
+         {"DS:a:GAUGE:600:U:U", "RRA:HWPREDICT:30:0.1:0.0035:4", "RRA:AVERAGE:0.5:1:5"},
+         1,
+         40,
+         {"--smoothing-window", "0.5"},
          false},
         {"compute-heartbeat",
          {"DS:a:GAUGE:600:U:U", "DS:b:COMPUTE:a,2,*", "RRA:AVERAGE:0.5:1:10"},
@@ -524,6 +531,9 @@ int main(int argc, char **argv)
     const size_t per_passed = all ? command_count : 1;
     const size_t values_per_field = all ? 64 : 6;
     for (const shape &s : shapes()) {
+        if (argc > 3 && strcmp(argv[3], s.name) != 0) {
+            continue;
+        }
         const std::string original = make(folder, s);
         if (original.empty()) {
             printf("FAIL %s: librrd %s did not make it\n", s.name, rrd_strversion());
