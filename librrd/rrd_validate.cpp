@@ -511,8 +511,8 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
     }
     for (unsigned long i = 0; i < stat.ds_cnt; ++i) {
         const ds_def_t source = view.source(i);
-        if (!terminated(source.ds_nam, sizeof source.ds_nam) || source.ds_nam[0] == '\0') {
-            return unsound(verdict, "data source %lu has no name that ends within its 20 bytes", i);
+        if (!terminated(source.ds_nam, sizeof source.ds_nam)) {
+            return unsound(verdict, "data source %lu has a name that does not end within its 20 bytes", i);
         }
         if (!terminated(source.dst, sizeof source.dst) || source_type(source.dst) < 0) {
             return unsound(verdict, "data source %lu (%s) has a type librrd does not know", i, source.ds_nam);
@@ -551,10 +551,6 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
         }
         if (kind == cf_plain) {
             continue;
-        }
-        if (archive.pdp_cnt != 1) {
-            return unsound(verdict, "archive %lu (%s) has %lu steps per row, where librrd makes it with 1", i,
-                           archive.cf_nam, archive.pdp_cnt);
         }
         // The chain of archive indices librrd's aberrant-behaviour code follows from this one
         // (FAILURES: its DEVSEASONAL, that one's prediction, that one's season), each of
@@ -682,9 +678,10 @@ bool rrd_file_validate_fd(int fd, rrd_file_verdict *verdict, rrd_header *head, r
         unsound(verdict, "it is %lu bytes long and ends inside its header of %lu bytes", file_size, at.end);
         return true;
     }
-    if (strcmp(version, "0001") != 0 && strcmp(version, "0002") != 0 && strcmp(version, "0003") != 0 &&
-        strcmp(version, "0004") != 0 && strcmp(version, "0005") != 0) {
-        unsound(verdict, "it has version \"%.4s\", which no librrd writes", version);
+    // librrd takes the version as a number (a text that is none is 0, laid out as 1 and 2
+    // are) and prints it as a string.
+    if (!terminated(stat.version, sizeof stat.version)) {
+        unsound(verdict, "its version does not end within its %zu bytes", sizeof stat.version);
         return true;
     }
     if (header_fault(view, file_size, verdict)) {

@@ -105,6 +105,12 @@ std::vector<shape> shapes()
          40,
          {"--smoothing-window", "0.5"},
          false},
+        {"legacy",
+         {"DS:a:GAUGE:600:U:U", "DS:b:COUNTER:600:U:U", "RRA:AVERAGE:0.5:1:10", "RRA:MIN:0.5:2:5"},
+         2,
+         3,
+         {},
+         false},
         {"compute-heartbeat",
          {"DS:a:GAUGE:600:U:U", "DS:b:COMPUTE:a,2,*", "RRA:AVERAGE:0.5:1:10"},
          1,
@@ -189,7 +195,17 @@ std::string make(const std::string &folder, const shape &s)
             return std::string();
         }
     }
-    return read_file(file);
+    std::string bytes = read_file(file);
+    if (strcmp(s.name, "legacy") == 0 && bytes.size() > sizeof(stat_head_t)) {
+        // As librrd before 1.2 wrote it: version 1, a last update without microseconds.
+        stat_head_t stat;
+        memcpy(&stat, bytes.data(), sizeof stat);
+        const size_t live = sizeof stat + stat.ds_cnt * sizeof(ds_def_t) + stat.rra_cnt * sizeof(rra_def_t);
+        bytes.erase(live + sizeof(time_t), sizeof(long));
+        bytes.replace(offsetof(stat_head_t, version), 5, std::string("0001", 5));
+        write_file(file, bytes);
+    }
+    return bytes;
 }
 
 // One field of the header, where it lies in a file of the shape.
