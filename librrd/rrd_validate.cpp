@@ -62,8 +62,9 @@ ssize_t read_up_to(int fd, unsigned char *into, size_t length, off_t offset)
 
 constexpr size_t first_read = 4096;
 
-// Every time librrd computes from the last update stays inside 64 bits while the update and
-// each archive's span (librrd/rrd_header.h) stay below 2^62 seconds.
+// Every time librrd computes from the last update (its rounding to an archive's row step,
+// the start of an archive's span before it) stays inside 64 bits while the update and each
+// archive's span (librrd/rrd_header.h) are below 2^62 seconds.
 constexpr long time_limit = 1L << archive_span_limit_bits;
 
 // The largest seasonal failure window librrd's FAILURES archives keep in their scratch
@@ -539,15 +540,6 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
         if (cur_row >= archive.row_cnt) {
             return unsound(verdict, "archive %lu (%s) is at row %lu of %lu, past its end", i, archive.cf_nam,
                            cur_row, archive.row_cnt);
-        }
-        // Each archive's span after the last update, in the same 64 bits.
-        const unsigned long span = stat.pdp_step * archive.pdp_cnt * (archive.row_cnt + 1);
-        if (static_cast<unsigned long>(live.last_up) + span >= static_cast<unsigned long>(time_limit)) {
-            return unsound(
-                verdict,
-                "its last update (%ld) and archive %lu's span of %lu seconds reach 2^62 seconds, past "
-                "which librrd's time arithmetic leaves 64 bits",
-                static_cast<long>(live.last_up), i, span);
         }
         if (kind == cf_plain) {
             continue;

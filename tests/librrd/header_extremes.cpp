@@ -111,6 +111,8 @@ std::vector<shape> shapes()
          3,
          {},
          false},
+        // The widest archive the module lets through: a span just below 2^62 seconds.
+        {"wide", {"DS:a:GAUGE:600:U:U", "RRA:AVERAGE:0.5:1:10"}, 1, 0, {}, false},
         {"compute-heartbeat",
          {"DS:a:GAUGE:600:U:U", "DS:b:COMPUTE:a,2,*", "RRA:AVERAGE:0.5:1:10"},
          1,
@@ -321,6 +323,7 @@ std::vector<value> values_of(const field &f, const std::string &file)
         word("-1", UINT64_MAX);
         word("2^31", 1ull << 31);
         word("2^32", 1ull << 32);
+        word("2^62-1", (1ull << 62) - 1);
         word("2^62", 1ull << 62);
         word("2^63-1", INT64_MAX);
         word("INT64_MIN", static_cast<uint64_t>(INT64_MIN));
