@@ -4,7 +4,8 @@
 // librrd's readers and writers, each command in a child process. A file the check passes on
 // which librrd crashes (any signal) or hangs fails the program; the files the check refuses
 // on which librrd did no harm are shown, few, grouped by reason. The same seed gives the same
-// files and commands.
+// files and commands. Each field gets six of its values, each changed file one command in
+// turn (every command appears on every shape); "all" runs every value with every command.
 //   header_extremes [SEED [all [SHAPE]]]
 #define RRD_EXPORT_DEPRECATED
 #include <fcntl.h>
@@ -658,10 +659,12 @@ int main(int argc, char **argv)
             ++failures;
         }
     }
-    printf("  refused by the check, librrd unharmed by every command:\n");
+    // Each reason's first file runs every command: the reasons on which none did harm.
+    printf("  refused by the check, and librrd unharmed by every command on the reason's first file:\n");
     for (const auto &entry : groups) {
         if (entry.second.harmless > 0) {
-            printf("    %zu file(s), such as %s\n", entry.second.files, entry.second.example.c_str());
+            printf("    %zu file(s) for it; the first: %s\n", entry.second.files,
+                   entry.second.example.c_str());
         }
     }
     const std::string command_line = "rm -rf '" + folder + "'";
