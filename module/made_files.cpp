@@ -75,8 +75,28 @@ void made_file_check::prepare(const call_reading &reading, const file_pins &pins
     }
     file_ = file->name;
     in_place_ = file->pinnable;
+    // The header as it is: librrd rewrites it in place for the options, also when it then
+    // writes a new file for archive or data source changes.
+    const int fd = open(pins.path_of(file_), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) {
+        stat_head_t head;
+        if (read_whole(fd, reinterpret_cast<char *>(&head), sizeof head) && head.ds_cnt < saved_most &&
+            head.rra_cnt < saved_most) {
+            const size_t length =
+                sizeof(stat_head_t) + head.ds_cnt * sizeof(ds_def_t) + head.rra_cnt * sizeof(rra_def_t);
+            if (length <= saved_most) {
+                saved_ = static_cast<char *>(emalloc(length));
+                saved_length_ = length;
+                if (!read_whole(fd, saved_, length)) {
+                    efree(saved_);
+                    saved_ = nullptr;
+                }
+            }
+        }
+        close(fd);
+    }
     if (!in_place_) {
-        // A second link keeps the file as it is when librrd renames a new one over the name.
+        // A second link keeps the file when librrd renames a new one over the name.
         const size_t length = strlen(file_);
         aside_ = static_cast<char *>(emalloc(length + 32));
         snprintf(aside_, length + 32, "%s.tune-%d", file_, static_cast<int>(getpid()));
@@ -84,27 +104,7 @@ void made_file_check::prepare(const call_reading &reading, const file_pins &pins
             efree(aside_);
             aside_ = nullptr;
         }
-        return;
     }
-    const int fd = open(pins.path_of(file_), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return;
-    }
-    stat_head_t head;
-    if (read_whole(fd, reinterpret_cast<char *>(&head), sizeof head) && head.ds_cnt < saved_most &&
-        head.rra_cnt < saved_most) {
-        const size_t length =
-            sizeof(stat_head_t) + head.ds_cnt * sizeof(ds_def_t) + head.rra_cnt * sizeof(rra_def_t);
-        if (length <= saved_most) {
-            saved_ = static_cast<char *>(emalloc(length));
-            saved_length_ = length;
-            if (!read_whole(fd, saved_, length)) {
-                efree(saved_);
-                saved_ = nullptr;
-            }
-        }
-    }
-    close(fd);
 }
 
 zend_string *made_file_check::finish(const call_reading &reading, const file_pins &pins, bool daemon)
@@ -130,15 +130,20 @@ zend_string *made_file_check::finish(const call_reading &reading, const file_pin
         return nullptr;
     }
     const char *outcome = "it could not be put back as it was";
-    if (in_place_ && saved_ != nullptr) {
-        const int fd = open(pins.path_of(file_), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // The header librrd rewrote in place, put back into the file (in place) or into the one
+    // kept aside, which then takes the name again.
+    const char *target = in_place_ ? pins.path_of(file_) : aside_;
+    bool header_back = saved_ == nullptr;
+    if (target != nullptr && saved_ != nullptr) {
+        const int fd = open(target, O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         if (fd >= 0) {
-            if (write_whole(fd, saved_, saved_length_)) {
-                outcome = "its header was put back as it was";
-            }
+            header_back = write_whole(fd, saved_, saved_length_);
             close(fd);
         }
-    } else if (aside_ != nullptr && rename(aside_, file_) == 0) {
+    }
+    if (in_place_) {
+        outcome = header_back && saved_ != nullptr ? "its header was put back as it was" : outcome;
+    } else if (aside_ != nullptr && header_back && rename(aside_, file_) == 0) {
         efree(aside_);
         aside_ = nullptr;
         outcome = "the file was put back as it was";

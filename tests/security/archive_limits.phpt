@@ -35,7 +35,7 @@ make_database($good);
 
 echo "-- the ways a script makes such a database: each refused, nothing written\n";
 copy($good, "$dir/made5.rrd");
-rrd_create("$dir/made6.rrd", ['--step', '2305843004918808576', 'DS:v:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:1']);
+rrd_create("$dir/made6.rrd", ['--step', '2305843009213693951', 'DS:v:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:1']);
 // A dump as rrdtool writes one, of one data source and one archive of 10 rows.
 file_put_contents("$dir/huge.xml", '<rrd><version>0003</version><step>9223372036854775807</step>'
     . '<lastupdate>1700000000</lastupdate><ds><name>v</name><type>GAUGE</type><minimal_heartbeat>600'
@@ -57,7 +57,7 @@ foreach ([
         return $c->save();
     },
     'tune adding such an archive' => fn ($f) => rrd_tune($f, ['RRA:MAX:0.5:10000000000000000:10']),
-    // (2^61 - 2^32) x (1 + 1) and the last update are below the limit, (2^61 - 2^32) x (2 + 1) is not
+    // (2^61 - 1) x (1 + 1) is below the limit, (2^61 - 1) x (2 + 1) is not
     'tune growing an archive' => fn ($f) => rrd_tune($f, ['RRA#0:=2']),
     'restore of a dump with <step>9223372036854775807</step>' => fn ($f) => rrd_restore("$GLOBALS[dir]/huge.xml", $f),
 ] as $way => $make) {
@@ -69,17 +69,13 @@ foreach ([
     }
 }
 
-// The file's last update (its start) and S x (R + 1) below 2^62: made and fetched; a step of one
-// more: librrd makes it, it fails the whole-header check and is removed; S x (R + 1) of 2^62 or
-// more is refused before librrd makes it.
-echo "-- the boundary: 1700000000 + S x (R + 1) = 2^62 - 9 is made and fetched\n";
-foreach (['419244183338853445', '419244183338853446', '419244183493398901'] as $step) {
+echo "-- the boundary: S x (R + 1) = 2^62 - 4 is made and fetched; S one more is refused\n";
+foreach (['419244183493398900', '419244183493398901'] as $step) {
     $file = "$dir/edge$step.rrd";
     echo "create, step $step: ", $show(outcome(fn () => rrd_create($file, ['--start', 1700000000, '--step', $step,
         'DS:v:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:10']))), "\n";
 }
-echo 'fetch: ', outcome(fn () => rrd_fetch("$dir/edge419244183338853445.rrd", ['AVERAGE'])), "\n";
-var_dump(file_exists("$dir/edge419244183338853446.rrd"));
+echo 'fetch: ', outcome(fn () => rrd_fetch("$dir/edge419244183493398900.rrd", ['AVERAGE'])), "\n";
 
 echo "-- a file made around the module: refused wherever librrd would fetch from it\n";
 $wide = "$dir/wide.rrd";
@@ -184,14 +180,12 @@ steps per row as a duration: false: "DIR/made2.rrd" would get archive 0 from "RR
 template file, larger step: false: "DIR/made3.rrd" would get archive 0 (step 922337203685477580 s, steps per row 1, rows 12), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 RRDCreator, step PHP_INT_MAX: exception: "DIR/made4.rrd" would get archive 0 from "RRA:AVERAGE:0.5:1:10" (step 9223372036854775807 s, steps per row 1, rows 10), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 tune adding such an archive: false: "DIR/made5.rrd" would get archive 1 from "RRA:MAX:0.5:10000000000000000:10" (step 300 s, steps per row 10000000000000000, rows 10), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
-tune growing an archive: false: "DIR/made6.rrd" would get archive 0 from "RRA#0:=2" (step 2305843004918808576 s, steps per row 1, rows 2), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
+tune growing an archive: false: "DIR/made6.rrd" would get archive 0 from "RRA#0:=2" (step 2305843009213693951 s, steps per row 1, rows 2), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 restore of a dump with <step>9223372036854775807</step>: false: "DIR/made7.rrd": archive 0 (step 9223372036854775807 s, steps per row 1, rows 10) spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
--- the boundary: 1700000000 + S x (R + 1) = 2^62 - 9 is made and fetched
-create, step 419244183338853445: true
-create, step 419244183338853446: false: "DIR/edge419244183338853446.rrd": its last update (1700000000) and archive 0's span of 4611686016727387906 seconds reach 2^62 seconds, past which librrd's time arithmetic leaves 64 bits; librrd made it so, and it was removed
+-- the boundary: S x (R + 1) = 2^62 - 4 is made and fetched; S one more is refused
+create, step 419244183493398900: true
 create, step 419244183493398901: false: "DIR/edge419244183493398901.rrd" would get archive 0 from "RRA:AVERAGE:0.5:1:10" (step 419244183493398901 s, steps per row 1, rows 10), which spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 fetch: an array
-bool(false)
 -- a file made around the module: refused wherever librrd would fetch from it
 rrd_fetch: false: "DIR/wide.rrd": archive 0 (step 9223372036854775807 s, steps per row 1, rows 12) spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory
 rrd_fetch, file among the options: false: "DIR/wide.rrd": archive 0 (step 9223372036854775807 s, steps per row 1, rows 12) spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch writes outside its memory

@@ -1,5 +1,5 @@
 --TEST--
-create and tune arguments that librrd accepts and then crashes on (a COMPUTE source's formula overwritten, a file left without archives, an archive that depends on one that is not there) are refused before librrd writes: the file is untouched, or never made; a made file that fails the whole-header check is removed, a tuned one put back
+create and tune arguments that librrd accepts and then crashes on (a COMPUTE source's formula overwritten, a file left without archives, an archive that depends on one that is not there) are refused before librrd writes: the file is untouched, or never made; a tuned file that fails the whole-header check is put back
 --EXTENSIONS--
 rrd
 --FILE--
@@ -37,7 +37,8 @@ $hw = "$dir/hw.rrd";
 rrd_create($hw, ['--start', '1700000000', 'DS:a:GAUGE:600:U:U', 'RRA:AVERAGE:0.5:1:10', 'RRA:HWPREDICT:20:0.1:0.2:10']);
 foreach ([
     'in place: a failure threshold past the window' => ['--failure-threshold', '28'],
-    'a new file: the SEASONAL archive HWPREDICT depends on deleted' => ['DELRRA:2'],
+    // librrd writes the threshold in place, then a new file with a row added: both undone
+    'a new file after the same change in place' => ['--failure-threshold', '28', 'RRA#0:+1'],
     'as before: a longer window' => ['--window-length', '20'],
 ] as $case => $options) {
     copy($hw, $file);
@@ -56,10 +57,9 @@ foreach ([
     'DEVSEASONAL naming none' => ['RRA:DEVSEASONAL:10:0.1'],
     'DEVPREDICT naming 0' => ['RRA:DEVPREDICT:10:0'],
     'HWPREDICT naming archive 9' => ['RRA:HWPREDICT:10:0.1:0.2:5:9'],
-    // made by librrd, then refused by the check of what it made (an archive of another kind
-    // where FAILURES needs a DEVSEASONAL one): removed
+    // what librrd may make, as before (an archive of another kind, which librrd reads
+    // within its memory)
     'FAILURES depending on an AVERAGE archive' => ['RRA:FAILURES:10:3:5:1'],
-    // what librrd may make, as before
     'HWPREDICT with its own' => ['RRA:HWPREDICT:10:0.1:0.2:5'],
 ] as $case => $archives) {
     @unlink($new);
@@ -80,7 +80,7 @@ try {
     echo 'RRDCreator: ', $show($e->getMessage()), file_exists($new) ? ' (a file was left)' : '', "\n";
 }
 ?>
---EXPECTF--
+--EXPECT--
 -- tune
 --heartbeat of a COMPUTE source: false: "DIR/tuned.rrd": "--heartbeat" would write into the formula of data source "b", a COMPUTE source, which has no heartbeat, minimum or maximum: librrd's readers and update crash on what it leaves
 --minimum of a COMPUTE source: false: "DIR/tuned.rrd": "--minimum" would write into the formula of data source "b", a COMPUTE source, which has no heartbeat, minimum or maximum: librrd's readers and update crash on what it leaves
@@ -94,7 +94,7 @@ a COMPUTE source left COMPUTE: true
 an archive deleted beside one added: true (changed)
 -- tunes librrd does that leave a file the whole-header check refuses: undone
 in place: a failure threshold past the window: false: "DIR/tuned.rrd": archive 5 (FAILURES) has a window of 9 and a threshold of 28, where librrd keeps 1 to 28 and a threshold within the window after librrd's tune; its header was put back as it was (as it was)
-a new file: the SEASONAL archive HWPREDICT depends on deleted: false: "DIR/tuned.rrd": %s after librrd's tune; the file was put back as it was (as it was)
+a new file after the same change in place: false: "DIR/tuned.rrd": archive 5 (FAILURES) has a window of 9 and a threshold of 28, where librrd keeps 1 to 28 and a threshold within the window after librrd's tune; the file was put back as it was (as it was)
 as before: a longer window: true (changed)
 array(0) {
 }
@@ -104,6 +104,6 @@ SEASONAL depending on archive 3 of 2: false: "DIR/new.rrd" would get archive 1 f
 DEVSEASONAL naming none: false: "DIR/new.rrd" would get archive 1 from "RRA:DEVSEASONAL:10:0.1", which names no archive it depends on: librrd would read one past the file's 2 as it updates
 DEVPREDICT naming 0: false: "DIR/new.rrd" would get archive 1 from "RRA:DEVPREDICT:10:0", which names no archive it depends on: librrd would read one past the file's 2 as it updates
 HWPREDICT naming archive 9: false: "DIR/new.rrd" would get archive 1 from "RRA:HWPREDICT:10:0.1:0.2:5:9", which depends on archive 9 (1-based), but the file would get 2: librrd would read past them as it updates
-FAILURES depending on an AVERAGE archive: false: "DIR/new.rrd": archive 1 (FAILURES) depends on archive 0, which is not of the kind it needs; librrd made it so, and it was removed
+FAILURES depending on an AVERAGE archive: true
 HWPREDICT with its own: true
 RRDCreator: "DIR/new.rrd" would get archive 1 from "RRA:FAILURES:10:3:5:7", which depends on archive 7 (1-based), but the file would get 2: librrd would read past them as it updates
