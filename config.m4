@@ -130,6 +130,8 @@ if test "$PHP_RRD" != "no"; then
   RRD_SOURCES="rrd.cpp \
     module/arg_vector.cpp \
     module/librrd_call.cpp \
+    module/file_pins.cpp \
+    module/made_files.cpp \
     module/librrd_error.cpp \
     module/librrd_lifetime.cpp \
     librrd/librrd_version.cpp \

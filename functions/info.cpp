@@ -10,6 +10,7 @@
 #include "module/librrd_call.h"
 #include "module/call_record.h"
 #include "module/librrd_input.h"
+#include "module/file_pins.h"
 
 PHP_FUNCTION(rrd_info)
 {
@@ -25,12 +26,19 @@ PHP_FUNCTION(rrd_info)
     char *command = estrndup("info", sizeof("info") - 1);
     zend_string *name = librrd_operand(file, file_length);
     char *argv[] = {command, ZSTR_VAL(name), nullptr};
+    // The file is checked and pinned (module/file_pins.h) as every call's is; a daemon
+    // configured for the process reads it instead.
     zend_string *refusal = librrd_stack_refusal(2);
+    file_pins pins;
     if (refusal == nullptr) {
         const call_record record("info", 2, argv);
         refusal = librrd_input_refusal(record.reading);
+        if (refusal == nullptr) {
+            refusal = pins.check(record.reading, argv, daemon_configured());
+        }
     }
     if (refusal != nullptr) {
+        pins.release();
         zend_string_release(name);
         efree(command);
         caller_refuse(caller::function, refusal);
@@ -39,8 +47,26 @@ PHP_FUNCTION(rrd_info)
     info_list_ptr list;
     {
         daemon_turn turn(daemon_turns_taken() && daemon_configured());
-        bailout_guard([&] { list.reset(rrd_info(2, librrd_args(argv))); }, [&] { turn.release(); });
+        bailout_guard([&] { list.reset(rrd_info(2, librrd_args(argv))); },
+                      [&] {
+                          turn.release();
+                          pins.release();
+                      });
     }
+    pins.restore_message();
+    // librrd's "filename" names what it opened: the caller's path again.
+    for (rrd_info_t *entry = list.get(); entry != nullptr && argv[1] != ZSTR_VAL(name); entry = entry->next) {
+        if (entry->type == RD_I_STR && strcmp(entry->key, "filename") == 0 && entry->value.u_str != nullptr &&
+            strcmp(entry->value.u_str, argv[1]) == 0) {
+            char *caller_path = strdup(ZSTR_VAL(name));
+            if (caller_path != nullptr) {
+                free(entry->value.u_str); // librrd's strdup, which rrd_info_free frees
+                entry->value.u_str = caller_path;
+            }
+            break;
+        }
+    }
+    pins.release();
     zend_string_release(name);
     efree(command);
     if (!list) {

@@ -70,13 +70,15 @@ librrd_outcome time_point_call(const char *command, const char *file, Local &&lo
     // Asking the daemon needs librrd 1.8's client, as above.
     const bool ask = place == daemon_place::remote && librrd_loaded_at_least(1, 8);
     // Without a daemon there is nothing to flush (and the environment is read once).
-    auto run = [&](int, char **) {
-        return (place == daemon_place::none || daemon_flush(file)) && (ask ? remote() : local());
+    // librrd reads the file as the vector names it: a path of the file checked
+    // (module/file_pins.h), or the name.
+    auto run = [&](int, char **vector) {
+        return (place == daemon_place::none || daemon_flush(file)) && (ask ? remote(file) : local(vector[2]));
     };
     return librrd_call_run(caller::function, command, 3, argv, librrd_body_of(run));
 }
 
-// A call that only librrd's reading of the file can answer.
+// A call that only librrd's reading of the file can answer (given the path to read).
 template <typename Call> librrd_outcome time_point_call(const char *command, const char *file, Call &&call)
 {
     return time_point_call(command, file, call, call);
@@ -108,8 +110,9 @@ PHP_FUNCTION(rrd_first)
     }
     time_t first = -1;
     if (time_point_call(
-            "first", file, [&] { return (first = rrd_first_r(file, static_cast<int>(index))) != -1; },
-            [&] { return (first = rrdc_first(file, static_cast<int>(index))) != -1; }) !=
+            "first", file,
+            [&](const char *path) { return (first = rrd_first_r(path, static_cast<int>(index))) != -1; },
+            [&](const char *path) { return (first = rrdc_first(path, static_cast<int>(index))) != -1; }) !=
         librrd_outcome::succeeded) {
         RETURN_FALSE;
     }
@@ -125,8 +128,8 @@ PHP_FUNCTION(rrd_last)
     }
     time_t last = -1;
     if (time_point_call(
-            "last", file, [&] { return (last = rrd_last_r(file)) != -1; },
-            [&] { return (last = rrdc_last(file)) != -1; }) != librrd_outcome::succeeded) {
+            "last", file, [&](const char *path) { return (last = rrd_last_r(path)) != -1; },
+            [&](const char *path) { return (last = rrdc_last(path)) != -1; }) != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }
     RETURN_LONG(static_cast<zend_long>(last));
@@ -143,10 +146,10 @@ PHP_FUNCTION(rrd_lastupdate)
     unsigned long count = 0;
     librrd_list name_list;
     librrd_list value_list;
-    auto outcome = time_point_call("lastupdate", file, [&] {
+    auto outcome = time_point_call("lastupdate", file, [&](const char *path) {
         char **names = nullptr;
         char **values = nullptr;
-        if (rrd_lastupdate_r(file, &last_update, &count, &names, &values) == -1) {
+        if (rrd_lastupdate_r(path, &last_update, &count, &names, &values) == -1) {
             return false;
         }
         name_list.list = names;

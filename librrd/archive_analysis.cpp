@@ -1,5 +1,12 @@
 // SPDX-License-Identifier: MIT
+// A data source's definition is read in librrd's own layout (rrd_format.h, which rrd.h
+// includes when asked to).
+#define RRD_EXPORT_DEPRECATED
 #include "librrd/archive_analysis.h"
+
+#include <fcntl.h>
+#include <rrd.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <climits>
@@ -58,13 +65,18 @@ struct rra_reading {
     bool average;     // AVERAGE
     bool contingent;  // HWPREDICT or MHWPREDICT without a dependent index: librrd adds 4 archives
     bool zero_period; // ... with a seasonal period that is 0 as librrd stores it (an unsigned short)
+    // The archive it depends on, as librrd stores it (the 1-based number given less one,
+    // in unsigned long; ULONG_MAX when a SEASONAL, DEVSEASONAL, DEVPREDICT or FAILURES
+    // archive is given none); has_dependent false for the others and a contingent HWPREDICT.
+    bool has_dependent;
+    unsigned long dependent;
     unsigned long pdp_cnt;
     unsigned long row_cnt;
 };
 
 rra_reading rra_read(const char *element, unsigned long pdp_step)
 {
-    rra_reading reading{false, {}, false, false, false, 1, 0};
+    rra_reading reading{false, {}, false, false, false, false, ULONG_MAX, 1, 0};
     std::string copy(element + 4); // after "RRA:"
     cf_family family = cf_family::plain;
     int token_min = 4;
@@ -135,28 +147,35 @@ rra_reading rra_read(const char *element, unsigned long pdp_step)
             const int given = c_atoi(token);
             dependent_index = static_cast<int>(static_cast<unsigned>(given) - 1u) != INT_MAX;
         }
+        // Where each family names the archive it depends on (1-based).
+        const int dependent_at = family == cf_family::devpredict     ? 2
+                                 : family == cf_family::seasonal     ? 3
+                                 : family == cf_family::failures     ? 4
+                                 : family == cf_family::holt_winters ? 5
+                                                                     : -1;
+        if (index == dependent_at) {
+            reading.dependent = static_cast<unsigned long>(static_cast<long>(c_atoi(token) - 1));
+        }
     }
     if (index < token_min) {
         return reading;
     }
     reading.parsed = true;
     reading.contingent = family == cf_family::holt_winters && !dependent_index;
+    reading.has_dependent = family != cf_family::plain && !reading.contingent;
     reading.zero_period = reading.contingent && period == 0;
     return reading;
 }
 
-// ---- The files create and tune read. The files librrd fetches from (fetch, graph, graphv,
-// xport) are read once for their check and for the weighing of the fetch
-// (librrd/fetch_weight.h, module/fetch_weight_refusal.h).
+// ---- The files every command opens are checked whole (librrd/rrd_validate.h) before this
+// model runs; a header it reads here is one that passed, but for a file handed to a daemon.
 
-bool header_at_fault(archive_finding *found, const char *file)
+// A header whose counts make librrd's own sum of its size wrap.
+void counts_wrap_found(archive_finding *found, const char *file, const rrd_header &head)
 {
-    if (!rrd_header_check(file, &found->header)) {
-        return false;
-    }
     found->kind = archive_finding_kind::header;
     found->file = file;
-    return true;
+    found->header = rrd_header_fault{true, true, head.ds_cnt, head.rra_cnt, 0, archive_fault::none, {}};
 }
 
 bool has_role(const librrd_item &item, librrd_option_role role)
@@ -237,6 +256,12 @@ void create_analyse(const call_reading &call, archive_finding *found)
 
     archive_tally &tally = found->tally;
     unsigned long ds_cnt = 0;
+    struct dependent_archive {
+        unsigned long index;
+        unsigned long dependent;
+        int element;
+    };
+    std::vector<dependent_archive> dependents;
     if (template_file != nullptr) {
         template_context context{&tally, pdp_step};
         rrd_header head;
@@ -244,7 +269,7 @@ void create_analyse(const call_reading &call, archive_finding *found)
             return; // "Cannot open template RRD"
         }
         if (head.counts_wrap) {
-            header_at_fault(found, template_file);
+            counts_wrap_found(found, template_file, head);
             return;
         }
         pdp_step = new_step(pdp_step, head.pdp_step);
@@ -276,6 +301,9 @@ void create_analyse(const call_reading &call, archive_finding *found)
             found->index = tally.count;
             return;
         }
+        if (reading.has_dependent) {
+            dependents.push_back(dependent_archive{tally.count, reading.dependent, index});
+        }
         tally.add(reading.pdp_cnt, reading.row_cnt, reading.average, index);
         if (reading.contingent) {
             tally.count += 4; // SEASONAL, DEVSEASONAL, DEVPREDICT, FAILURES: no longer, 1 step per row
@@ -283,6 +311,20 @@ void create_analyse(const call_reading &call, archive_finding *found)
     }
     if (tally.count == 0 || ds_cnt == 0) {
         return;
+    }
+    // librrd keeps a dependent archive's number as given and reads the archive of that
+    // number as it updates the file, past its memory when there is none.
+    for (const dependent_archive &d : dependents) {
+        if (d.dependent >= tally.count) {
+            found->kind = archive_finding_kind::missing_dependent;
+            found->file = found->target;
+            found->made = true;
+            found->index = d.index;
+            found->element = d.element;
+            found->dependent = d.dependent;
+            found->archive_count = tally.count;
+            return;
+        }
     }
     if (tally.faulted) {
         found->kind = archive_finding_kind::archive;
@@ -293,12 +335,16 @@ void create_analyse(const call_reading &call, archive_finding *found)
 
     // --source: every source is opened and copied from.
     for (const char *source : sources) {
-        if (header_at_fault(found, source)) {
-            return;
-        }
         source_context context{0, {}, false};
         rrd_header head;
-        if (rrd_header_read(source, &head, source_archive, &context) && context.wide) {
+        if (!rrd_header_read(source, &head, source_archive, &context)) {
+            continue;
+        }
+        if (head.counts_wrap) {
+            counts_wrap_found(found, source, head);
+            return;
+        }
+        if (context.wide) {
             found->kind = archive_finding_kind::source_wide;
             found->file = source;
             found->index = context.index;
@@ -439,22 +485,93 @@ bool fill_divides(const tuned_archive &target, unsigned long index, bool added,
     return false;
 }
 
+// Whether a source of path named as an option's value ("name:...") is COMPUTE, or (for a
+// type change to COMPUTE) is not: librrd then writes into the source's parameter area, which
+// a COMPUTE source's formula fills. found says which.
+bool compute_written(const char *path, const rrd_header &head, const librrd_item &item, bool type_change,
+                     archive_finding *found)
+{
+    char name[20] = {};
+    char type[20] = {};
+    if (item.value == nullptr || sscanf(item.value, "%19[a-zA-Z0-9_-]:%19[A-Z]", name, type) < 1) {
+        return false; // librrd's own "invalid arguments"
+    }
+    if (type_change && strcmp(type, "COMPUTE") != 0) {
+        return false;
+    }
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    bool written = false;
+    for (unsigned long i = 0; i < head.ds_cnt && !written; ++i) {
+        ds_def_t source;
+        const off_t at = static_cast<off_t>(sizeof(stat_head_t) + i * sizeof(ds_def_t));
+        if (pread(fd, &source, sizeof source, at) != static_cast<ssize_t>(sizeof source)) {
+            break;
+        }
+        source.ds_nam[sizeof source.ds_nam - 1] = '\0';
+        source.dst[sizeof source.dst - 1] = '\0';
+        if (strcmp(source.ds_nam, name) == 0) {
+            const bool compute = strcmp(source.dst, "COMPUTE") == 0;
+            written = type_change ? !compute : compute;
+        }
+    }
+    close(fd);
+    if (written) {
+        found->kind = archive_finding_kind::compute_parameter;
+        found->file = path;
+        found->element = item.index;
+        found->type_change = type_change;
+        memcpy(found->source, name, sizeof found->source);
+    }
+    return written;
+}
+
 void tune_analyse(const call_reading &call, archive_finding *found)
 {
     int new_step = -1;
     std::vector<int> operands;
     char *const *argv = call.argv;
+    // The file as the caller named it (the vector may name a path of the open file by now).
+    const char *file = nullptr;
     for (int i = 0; i < call.item_count; ++i) {
         const librrd_item &item = call.items[i];
         if (item.kind == librrd_item_kind::operand) {
+            file = file != nullptr ? file : item.text;
             operands.push_back(item.index);
         } else if (has_role(item, librrd_option_role::step)) {
             new_step = c_atoi(item.value);
         }
     }
     const bool parsed = call.accepted;
-    if (!parsed || operands.size() < 2) {
-        return; // no file, or nothing rrd_modify would write
+    if (!parsed || operands.empty()) {
+        return;
+    }
+    // The options librrd writes into the file in place.
+    bool in_place = false;
+    for (int i = 0; i < call.item_count && !in_place; ++i) {
+        const librrd_item &item = call.items[i];
+        in_place = librrd_item_is(item, "heartbeat") || librrd_item_is(item, "minimum") ||
+                   librrd_item_is(item, "maximum") || librrd_item_is(item, "data-source-type");
+    }
+    if (in_place) {
+        const char *path = file;
+        rrd_header head;
+        if (rrd_header_read(path, &head, nullptr, nullptr) && !head.counts_wrap) {
+            for (int i = 0; i < call.item_count; ++i) {
+                const librrd_item &item = call.items[i];
+                const bool parameter = librrd_item_is(item, "heartbeat") || librrd_item_is(item, "minimum") ||
+                                       librrd_item_is(item, "maximum");
+                const bool type = librrd_item_is(item, "data-source-type");
+                if ((parameter || type) && compute_written(path, head, item, type, found)) {
+                    return;
+                }
+            }
+        }
+    }
+    if (operands.size() < 2) {
+        return; // nothing rrd_modify would write
     }
     std::vector<row_operation> row_operations;
     std::vector<int> additions;
@@ -487,14 +604,13 @@ void tune_analyse(const call_reading &call, archive_finding *found)
         }
     }
 
-    const char *file = argv[operands[0]];
     rrd_header head;
     std::vector<tuned_archive> archives;
     if (!rrd_header_read(file, &head, tune_archive, &archives)) {
         return;
     }
     if (head.counts_wrap) {
-        header_at_fault(found, file);
+        counts_wrap_found(found, file, head);
         return;
     }
     unsigned long pdp_step = head.pdp_step;
@@ -519,6 +635,15 @@ void tune_analyse(const call_reading &call, archive_finding *found)
     // and filled.
     const std::vector<tuned_archive> before = archives;
     rows_change(archives, row_operations);
+    if (archives.empty() && additions.empty()) {
+        // librrd writes a file of no archive, on which its readers and its update crash.
+        for (const row_operation &operation : row_operations) {
+            found->element = operation.element;
+        }
+        found->kind = archive_finding_kind::no_archive;
+        found->file = file;
+        return;
+    }
     for (size_t i = 0; i < archives.size(); ++i) {
         if (archives[i].grown && fill_divides(archives[i], i, false, before, pdp_step, file, found)) {
             return;

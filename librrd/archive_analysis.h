@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The analysis behind the archive refusal (module/archive_refusal.h): the databases on
-// which librrd's fetch writes past its memory or divides by zero, and the create and tune
-// arguments on which librrd's making of a file does. The files and archives are found the
+// The analysis behind the archive refusal (module/archive_refusal.h): the databases create
+// and tune would make on which librrd's fetch writes past its memory or divides by zero, the
+// create and tune arguments on which librrd's making of a file does, and those that make a
+// file librrd's readers crash on (a COMPUTE source's formula overwritten, no archive left,
+// a dependent archive that is not there). The files and archives are found the
 // way librrd 1.7.2 to 1.9.0 read their arguments (rrd_fetch, rrd_create's rrd_create_r2 and
 // parseRRA, rrd_tune and rrd_modify): what is checked is what librrd opens or makes. Where
 // an argument is one librrd refuses anyway (its own message then ends the call), the
@@ -77,13 +79,19 @@ struct archive_tally {
 
 enum class archive_finding_kind {
     none,
-    header,       // a file's header (file, header)
-    archive,      // an archive the file would get (file, tally's fault)
-    zero_period,  // an HWPREDICT argument librrd divides by its period on (element)
-    source_wide,  // an archive of a --source file (file = the source, index, shape)
-    target_wide,  // with --source, an archive of the new file (tally's wide)
-    prefill_read, // with --source, librrd's temporary archive reads past a block
-    tune_wide,    // an archive of the file (or one it would get: made) a tune fills from
+    header,            // a file's header (file, header)
+    archive,           // an archive the file would get (file, tally's fault)
+    zero_period,       // an HWPREDICT argument librrd divides by its period on (element)
+    source_wide,       // an archive of a --source file (file = the source, index, shape)
+    target_wide,       // with --source, an archive of the new file (tally's wide)
+    prefill_read,      // with --source, librrd's temporary archive reads past a block
+    tune_wide,         // an archive of the file (or one it would get: made) a tune fills from
+    compute_parameter, // tune writes a heartbeat, minimum or maximum (element) into the
+                       // formula of a COMPUTE source (source), or makes one (a type change)
+    no_archive,        // tune's DELRRA (element) leaves the file without an archive
+    missing_dependent, // create's archive (index) from element names archive dependent
+                       // (as librrd stores it: its 1-based number less one), which the
+                       // file would not get
 };
 
 struct archive_finding {
@@ -97,10 +105,13 @@ struct archive_finding {
     archive_shape shape{};
     unsigned long ds_cnt = 0;
     bool made = false;
+    char source[20] = {};            // compute_parameter: the data source's name
+    bool type_change = false;        // compute_parameter: the element makes the source COMPUTE
+    unsigned long dependent = 0;     // missing_dependent
+    unsigned long archive_count = 0; // missing_dependent: the archives the file would get
 };
 
-// Reads the headers of the files create and tune would read, each with one open, and says
-// in found what librrd would fault on; a file that cannot be read as a database is left to
-// librrd (found->kind stays none). The files fetch, graph, graphv and xport read are checked
-// by the fetch check (librrd/fetch_weight.h), which reads each once for the weighing too.
+// Reads the headers of the files create and tune would read (checked whole before), and
+// says in found what librrd would fault on; a file that cannot be read as a database is
+// left to librrd (found->kind stays none). Other commands find nothing here.
 void archive_analyse(const call_reading &reading, archive_finding *found);

@@ -33,6 +33,23 @@ struct librrd_restore_arguments {
     const char *target;
 };
 
+// A database file the command opens that exists before it (not one it makes): fetch's,
+// info's, first's, last's, lastupdate's, update's and tune's file, create's --source and
+// --template files, the files of the script's DEFs.
+struct call_file {
+    const char *name; // as librrd opens it
+    int index;        // argv index of the element it is written in
+    // Where the name is written in that element as it is (an operand: the element; an
+    // option's value: its end; a DEF: between "=" and the next ':'), or null when it is not
+    // written there as it is (an escaped DEF file, one that is only a DEF's retry's).
+    const char *span;
+    bool pinnable; // librrd only opens it, to read it or to write it in place: a path of an
+                   // open file may stand for the name (tune's changes of archives or data
+                   // sources write a new file beside the name instead)
+    bool daemon;   // the vector hands it to a daemon (the command's daemon option, a DEF's
+                   // daemon= field): the file is the daemon's, not the one of that name here
+};
+
 struct call_reading {
     librrd_command command; // none: a word the walk does not know, of which nothing is read
     librrd_release release;
@@ -53,6 +70,11 @@ struct call_reading {
     // something to draw.
     bool data_image;
     librrd_restore_arguments restore;
+    // The files the command opens, in the vector's order: every time one is named (a
+    // script's DEFs mostly name one file many times).
+    const call_file *files;
+    int file_count;
+    bool daemon; // the command's daemon option is given (tune's -D too)
 };
 
 // The memory a reading of a vector may need, whatever its command: the most items the walk
@@ -61,6 +83,7 @@ struct call_reading_space {
     size_t items;
     size_t defs;
     size_t file_bytes;
+    size_t files; // the most call_file entries
     bool percent; // an element holds a "%"
     size_t bytes() const;
 };

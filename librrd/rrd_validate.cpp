@@ -62,8 +62,9 @@ ssize_t read_up_to(int fd, unsigned char *into, size_t length, off_t offset)
 
 constexpr size_t first_read = 4096;
 
-// Every time librrd computes from the last update stays inside 64 bits while the update and
-// each archive's span (librrd/rrd_header.h) stay below 2^62 seconds.
+// Every time librrd computes from the last update (its rounding to an archive's row step,
+// the start of an archive's span before it) stays inside 64 bits while the update and each
+// archive's span (librrd/rrd_header.h) are below 2^62 seconds.
 constexpr long time_limit = 1L << archive_span_limit_bits;
 
 // The largest seasonal failure window librrd's FAILURES archives keep in their scratch
@@ -467,20 +468,6 @@ const char *cf_shown(const rra_def_t &archive)
     return terminated(archive.cf_nam, sizeof archive.cf_nam) ? archive.cf_nam : "?";
 }
 
-// What an archive of the Holt-Winters family must depend on; false for the others.
-bool dependency_of(cf kind, cf *first, cf *second)
-{
-    switch (kind) {
-    case cf_hwpredict:
-    case cf_mhwpredict: *first = *second = cf_seasonal; return true;
-    case cf_seasonal:
-    case cf_devseasonal: *first = cf_hwpredict, *second = cf_mhwpredict; return true;
-    case cf_devpredict:
-    case cf_failures: *first = *second = cf_devseasonal; return true;
-    default: return false;
-    }
-}
-
 // The checks past the header's sizes, in the order a reader meets the fields.
 bool header_fault(const header_view &view, unsigned long file_size, rrd_file_verdict *verdict)
 {
@@ -525,8 +512,8 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
     }
     for (unsigned long i = 0; i < stat.ds_cnt; ++i) {
         const ds_def_t source = view.source(i);
-        if (!terminated(source.ds_nam, sizeof source.ds_nam) || source.ds_nam[0] == '\0') {
-            return unsound(verdict, "data source %lu has no name that ends within its 20 bytes", i);
+        if (!terminated(source.ds_nam, sizeof source.ds_nam)) {
+            return unsound(verdict, "data source %lu has a name that does not end within its 20 bytes", i);
         }
         if (!terminated(source.dst, sizeof source.dst) || source_type(source.dst) < 0) {
             return unsound(verdict, "data source %lu (%s) has a type librrd does not know", i, source.ds_nam);
@@ -554,43 +541,22 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
             return unsound(verdict, "archive %lu (%s) is at row %lu of %lu, past its end", i, archive.cf_nam,
                            cur_row, archive.row_cnt);
         }
-        // Each archive's span after the last update, in the same 64 bits.
-        const unsigned long span = stat.pdp_step * archive.pdp_cnt * (archive.row_cnt + 1);
-        if (static_cast<unsigned long>(live.last_up) + span >= static_cast<unsigned long>(time_limit)) {
-            return unsound(
-                verdict,
-                "its last update (%ld) and archive %lu's span of %lu seconds reach 2^62 seconds, past "
-                "which librrd's time arithmetic leaves 64 bits",
-                static_cast<long>(live.last_up), i, span);
-        }
         if (kind == cf_plain) {
             continue;
         }
-        if (archive.pdp_cnt != 1) {
-            return unsound(verdict, "archive %lu (%s) has %lu steps per row, where librrd makes it with 1", i,
-                           archive.cf_nam, archive.pdp_cnt);
-        }
-        // The chain librrd's aberrant-behaviour code follows from this archive.
+        // The chain of archive indices librrd's aberrant-behaviour code follows from this one
+        // (FAILURES: its DEVSEASONAL, that one's prediction, that one's season), each of
+        // which it indexes its archives with. An index to an archive of another kind reads
+        // the wrong numbers but stays within memory, and librrd itself makes such files.
+        const int hops = kind == cf_failures || kind == cf_devpredict ? 3 : 1;
         unsigned long at = i;
-        cf at_kind = kind;
-        cf first = cf_unknown, second = cf_unknown;
-        for (int hop = 0; hop < 3 && dependency_of(at_kind, &first, &second); ++hop) {
-            const rra_def_t from = view.archive(at);
-            const unsigned long next = from.par[RRA_dependent_rra_idx].u_cnt;
-            const cf next_kind = next < stat.rra_cnt ? cf_of(cf_shown(view.archive(next))) : cf_unknown;
-            if (next_kind != first && next_kind != second) {
-                return unsound(
-                    verdict,
-                    next < stat.rra_cnt
-                        ? "archive %lu (%s) depends on archive %lu, which is not of the kind it needs"
-                        : "archive %lu (%s) depends on archive %lu, which it does not have",
-                    at, cf_shown(from), next);
-            }
-            if (at_kind == cf_seasonal || at_kind == cf_hwpredict || at_kind == cf_mhwpredict) {
-                break; // the pair that holds the prediction and its season
+        for (int hop = 0; hop < hops; ++hop) {
+            const unsigned long next = view.archive(at).par[RRA_dependent_rra_idx].u_cnt;
+            if (next >= stat.rra_cnt) {
+                return unsound(verdict, "archive %lu (%s) depends on archive %lu, which it does not have", at,
+                               cf_shown(view.archive(at)), next);
             }
             at = next;
-            at_kind = next_kind;
         }
         if (kind == cf_seasonal || kind == cf_devseasonal) {
             const double window = archive.par[RRA_seasonal_smoothing_window].u_val;
@@ -616,7 +582,6 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
             }
         }
     }
-    (void)view.cdp(0, 0);
     return false;
 }
 
@@ -705,9 +670,10 @@ bool rrd_file_validate_fd(int fd, rrd_file_verdict *verdict, rrd_header *head, r
         unsound(verdict, "it is %lu bytes long and ends inside its header of %lu bytes", file_size, at.end);
         return true;
     }
-    if (strcmp(version, "0001") != 0 && strcmp(version, "0002") != 0 && strcmp(version, "0003") != 0 &&
-        strcmp(version, "0004") != 0 && strcmp(version, "0005") != 0) {
-        unsound(verdict, "it has version \"%.4s\", which no librrd writes", version);
+    // librrd takes the version as a number (a text that is none is 0, laid out as 1 and 2
+    // are) and prints it as a string.
+    if (!terminated(stat.version, sizeof stat.version)) {
+        unsound(verdict, "its version does not end within its %zu bytes", sizeof stat.version);
         return true;
     }
     if (header_fault(view, file_size, verdict)) {

@@ -103,6 +103,41 @@ zend_string *finding_message(const archive_finding &found, char *const *argv)
                                element != nullptr ? "\"" : "", found.shape.pdp_step, found.shape.pdp_cnt,
                                found.made ? ", with" : " has");
     }
+    case archive_finding_kind::compute_parameter: {
+        const shown_element shown = element_shown(argv[found.element]);
+        return zend_strpprintf(
+            0,
+            found.type_change
+                ? "\"%s\": \"%.*s%s\" would make data source \"%s\" COMPUTE with its heartbeat and limits "
+                  "as its formula, on which librrd's readers and update crash"
+                : "\"%s\": \"%.*s%s\" would write into the formula of data source \"%s\", a COMPUTE "
+                  "source, which has no heartbeat, minimum or maximum: librrd's readers and update "
+                  "crash on what it leaves",
+            found.file, shown.length, shown.text, shown.more, found.source);
+    }
+    case archive_finding_kind::no_archive: {
+        const shown_element shown = element_shown(argv[found.element]);
+        return zend_strpprintf(0,
+                               "\"%s\": \"%.*s%s\" would leave it no archive, on which librrd's readers "
+                               "and update crash",
+                               found.file, shown.length, shown.text, shown.more);
+    }
+    case archive_finding_kind::missing_dependent: {
+        const shown_element shown = element_shown(argv[found.element]);
+        if (found.dependent == static_cast<unsigned long>(-1)) {
+            return zend_strpprintf(0,
+                                   "\"%s\" would get archive %lu from \"%.*s%s\", which names no archive "
+                                   "it depends on: librrd would read one past the file's %lu as it updates",
+                                   found.file, found.index, shown.length, shown.text, shown.more,
+                                   found.archive_count);
+        }
+        return zend_strpprintf(0,
+                               "\"%s\" would get archive %lu from \"%.*s%s\", which depends on archive "
+                               "%lu (1-based), but the file would get %lu: librrd would read past them as "
+                               "it updates",
+                               found.file, found.index, shown.length, shown.text, shown.more,
+                               found.dependent + 1, found.archive_count);
+    }
     case archive_finding_kind::prefill_read:
         return zend_strpprintf(
             0,

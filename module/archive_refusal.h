@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Databases on which librrd's fetch writes past its memory or divides by zero, refused
-// before librrd fetches from one (fetch, graph, graphv and xport read the headers of the
-// files they would fetch from) and before librrd makes one (create and tune work out the
-// archives the file would get). Also refused: the create and tune arguments on which
-// librrd's own making of the file divides by zero or reads past a block.
+// before librrd makes one (create and tune work out the archives the file would get; the
+// files that exist are checked whole before, module/file_pins.h). Also refused: the create
+// and tune arguments on which librrd's own making of the file divides by zero or reads past
+// a block, or which make a file librrd then crashes on.
 #pragma once
 
 #include "module/engine.h"
@@ -11,9 +11,9 @@
 #include "librrd/rrd_header.h"
 
 // Null when librrd may be handed the vector read; otherwise a request-allocated message that names the file,
-// the archive and the limit. Reads the headers of the files the command would read (each with one open); a
-// file it cannot read as a database is left to librrd. Runs no script code. To be called once the files have
-// passed open_basedir.
+// the archive and the limit. Reads the headers of the files create and tune would read; a file it cannot read
+// as a database is left to librrd. Runs no script code. To be called once the files have passed open_basedir
+// and the whole-header check.
 zend_string *archive_refusal(const call_reading &reading);
 
 // A request-allocated message naming file, the archive's index, its shape and what is

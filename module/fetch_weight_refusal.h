@@ -8,6 +8,7 @@
 
 #include "module/engine.h"
 #include "librrd/call_reading.h"
+#include "module/file_pins.h"
 
 // Null when librrd may be handed the call. A request-allocated message naming the file and
 // the archive when a file it would fetch from reads as a database librrd may not be given
@@ -15,5 +16,6 @@
 // (request_memory_reserve: the engine's fatal error for memory_limit, shutdown functions
 // run) when librrd's fetch blocks do not fit under memory_limit beside what the request
 // holds; not weighed without a limit, nor where a daemon may serve the files (the files are
-// then the daemon's). Reads each file once. To be called after the archive refusal.
-zend_string *fetch_weight_refusal(const call_reading &reading);
+// then the daemon's). A pinned file is read through the descriptor that was checked. To be
+// called after the archive refusal.
+zend_string *fetch_weight_refusal(const call_reading &reading, const file_pins &pins);

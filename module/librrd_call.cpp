@@ -6,6 +6,8 @@
 #include "module/call_record.h"
 #include "module/daemon.h"
 #include "module/fetch_weight_refusal.h"
+#include "module/file_pins.h"
+#include "module/made_files.h"
 #include "module/librrd_input.h"
 #include "module/named_files.h"
 
@@ -21,20 +23,26 @@ void caller_refuse(caller who, zend_string *message)
 
 namespace {
 
-// The checks, each a function over the one reading, in their order.
-bool call_allowed(caller who, const call_reading &reading)
+// The checks, each a function over the one reading, in their order; the files librrd opens
+// are checked (and pinned, module/file_pins.h) once they have passed open_basedir, before
+// the model of what create and tune would make reads them.
+bool call_allowed(caller who, const call_reading &reading, char **argv, bool daemon, file_pins &pins)
 {
     zend_string *refusal = librrd_input_refusal(reading);
     if (refusal == nullptr) {
         if (!named_files_allowed(reading)) {
             return false;
         }
+        refusal = pins.check(reading, argv, daemon);
+    }
+    if (refusal == nullptr) {
         refusal = archive_refusal(reading);
-        if (refusal == nullptr) {
-            refusal = fetch_weight_refusal(reading);
-        }
+    }
+    if (refusal == nullptr) {
+        refusal = fetch_weight_refusal(reading, pins);
     }
     if (refusal != nullptr) {
+        pins.release(); // the warning runs script code, which may bail out
         caller_refuse(who, refusal);
         return false;
     }
@@ -50,14 +58,43 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
         return librrd_outcome::not_called;
     }
     const call_record record(command, argc, argv);
-    if (!call_allowed(who, record.reading)) {
+    const bool daemon = daemon_configured();
+    file_pins pins;
+    made_file_check made;
+    bool allowed = false;
+    bailout_guard(
+        [&] {
+            allowed = call_allowed(who, record.reading, argv, daemon, pins);
+            if (allowed) {
+                made.prepare(record.reading, pins, daemon);
+            }
+        },
+        [&] {
+            made.release();
+            pins.release();
+        });
+    if (!allowed) {
         return librrd_outcome::not_called;
     }
     librrd_error_clear_pending();
     daemon_turn turn(daemon_turns_taken() && daemon_may_be_used(record.reading));
     bool succeeded = false;
     bailout_guard([&] { succeeded = body.run(body.context, argc, argv, record.reading); },
-                  [&] { turn.release(); });
+                  [&] {
+                      turn.release();
+                      made.release();
+                      pins.release();
+                  });
     turn.release();
-    return librrd_outcome_of(command, succeeded);
+    pins.restore_message();
+    const librrd_outcome outcome = librrd_outcome_of(command, succeeded);
+    zend_string *refusal =
+        outcome == librrd_outcome::succeeded ? made.finish(record.reading, pins, daemon) : nullptr;
+    made.release();
+    pins.release();
+    if (refusal != nullptr) {
+        caller_refuse(who, refusal);
+        return librrd_outcome::not_called;
+    }
+    return outcome;
 }

@@ -312,7 +312,8 @@ librrd_programs_build() {
 }
 
 # librrd_programs LABEL OUT: the option walk, the "%" slots and the fetch weighing against
-# librrd's own reading.
+# librrd's own reading, and the whole-header check against librrd's commands on files with
+# extreme headers.
 librrd_programs() {
     local label=$1 out=$2
     librrd_programs_build "$out"
@@ -324,6 +325,8 @@ librrd_programs() {
         librrd_program "$out" version_texts "$(pkg-config --modversion librrd)"
     check "$label: the fetch weighing gives the window, step and block size librrd's fetch returns and allocates" \
         librrd_program "$out" fetch_rows
+    check "$label: no librrd command crashes or hangs on a file whose header passes the whole-header check" \
+        librrd_program "$out" header_extremes "${RRD_HEADER_SEED:-27}"
 }
 
 # release_leg VERSION: librrd VERSION built once from its source archive (scripts/librrd-release.sh),

@@ -369,14 +369,16 @@ function find_graph(string $root, string $name): array
 // (collectd's update of that file) holds it: such a read is tried again, a few times.
 const LOCK_TRIES = 6;
 
-// A librrd call that fails with false, or with an exception: [its result or false, librrd's
-// message]. $call returns the result or throws.
+// A librrd call that fails with false, or with an exception: [its result or false, the
+// message: the module's warning when it refused the file before librrd read it, else
+// librrd's]. $call returns the result or throws.
 function librrd_read(callable $call): array
 {
     for ($try = 1;; $try++) {
         try {
-            $result = $call();
-            $message = $result === false ? (string) rrd_error() : '';
+            error_clear_last();
+            $result = @$call();
+            $message = $result === false ? (error_get_last()['message'] ?? (string) rrd_error()) : '';
         } catch (ErrorException $e) {
             throw $e;
         } catch (Exception $e) {

@@ -188,7 +188,8 @@ await browse(async (page, responses) => {
     });
     check(fits.page && fits.box && fits.nav, `broken files: wider than the page or the box ${JSON.stringify(fits)}`);
     await page.screenshot({ path: path.join(out, 'broken.png'), clip: await page.locator('figure[data-graph="collectd:alpha/broken/broken"]').boundingBox() });
-    check(/^rrdcached: RRD Error: 'alpha\/load\/load-truncated\.rrd' is too small \(should be \d+ bytes\)$/.test(files['alpha/load/load-truncated.rrd'] || ''),
+    // refused by the module's check of the file before librrd (or the daemon) reads it
+    check(/^"alpha\/load\/load-truncated\.rrd": it is \d+ bytes long, shorter than the \d+ its header and archives declare$/.test(files['alpha/load/load-truncated.rrd'] || ''),
         `truncated file: named as ${JSON.stringify(files['alpha/load/load-truncated.rrd'])}`);
     const loadGraph = alphaGraphs.find((g) => g.graph === 'collectd:alpha/load/load');
     check(loadGraph?.loaded && loadGraph.caption.includes('1 file(s) not read'), `truncated file: the load graph ${JSON.stringify(loadGraph)}`);

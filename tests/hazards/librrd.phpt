@@ -1,5 +1,5 @@
 --TEST--
-What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores (by librrd alone) to a file its readers crash on, "could not lock RRD"
+What librrd itself does that the module cannot change: images for "-" go to the process's standard output, a FIFO blocks, a dump without data sources restores (by librrd alone) to a file its readers would crash on, "could not lock RRD"
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -41,8 +41,8 @@ echo "-- a dump without data sources: librrd restores it to a file its readers c
 file_put_contents("$dir/empty.xml", '<rrd><version>0003</version><step>300</step><lastupdate>1700000000</lastupdate></rrd>');
 var_dump(@rrd_restore("$dir/empty.xml", "$dir/empty.rrd"), str_replace($dir, 'DIR', error_get_last()['message']), file_exists("$dir/empty.rrd"));
 var_dump(rrdtool('restore', "$dir/empty.xml", "$dir/empty.rrd"));
-[, $status] = $run("rrd_info('$dir/empty.rrd');");
-echo 'rrd_info ends the process by signal 11: ', var_export($status === 139, true), "\n";
+[$out, $status] = $run("var_dump(@rrd_info('$dir/empty.rrd')); echo error_get_last()['message'];");
+echo 'rrd_info is refused: ', var_export($status === 0 && str_starts_with($out, "bool(false)\n\"$dir/empty.rrd\": "), true), "\n";
 
 echo "-- a header no librrd writes: counts that make the header's size wrap, a step of 0\n";
 $set_field = function (string $file, int $offset, int $value) {
@@ -55,12 +55,16 @@ copy($db, "$dir/wrapped.rrd");
 $set_field("$dir/wrapped.rrd", 24, (1 << 61) + 1); // the data source count
 copy($db, "$dir/stepless.rrd");
 $set_field("$dir/stepless.rrd", 40, 0);
+// librrd's readers crash on them; the module's check of every file (tests/security/checked_files.phpt)
+// refuses them first.
 foreach (["rrd_info('$dir/wrapped.rrd');", "rrd_lastupdate('$dir/wrapped.rrd');", "rrd_first('$dir/stepless.rrd');"] as $call) {
-    [, $status] = $run($call);
-    echo str_replace($dir, 'DIR', $call), " ends the process by a signal: ", var_export($status > 128, true), "\n";
+    [$out, $status] = $run("var_dump(@" . rtrim($call, ";") . "); echo error_get_last()['message'];");
+    echo str_replace($dir, 'DIR', $call), " is refused: ",
+        var_export($status === 0 && preg_match('~^bool\(false\)\n"' . preg_quote($dir, '~') . '/\w+\.rrd": ~', $out) === 1, true), "\n";
 }
 echo 'rrd_fetch of them is refused: ', var_export(@rrd_fetch("$dir/wrapped.rrd", ['AVERAGE']) === false
-    && @rrd_fetch("$dir/stepless.rrd", ['AVERAGE']) === false && str_contains(error_get_last()['message'], 'a row step of 0'), true), "\n";
+    && @rrd_fetch("$dir/stepless.rrd", ['AVERAGE']) === false
+    && str_starts_with(error_get_last()['message'], "\"$dir/stepless.rrd\": "), true), "\n";
 
 echo "-- a graph's drawing takes memory outside memory_limit\n";
 [$out] = $run("ini_set('memory_limit', '8M'); \$g = rrd_graph('$dir/large.png', ['--width', 3000, '--height', 3000, '--start', 1699999000, 'DEF:v=$db:value:AVERAGE', 'LINE1:v#ff0000']); echo \$g['xsize'] ?? 'failed';");
@@ -86,11 +90,11 @@ bool(false)
 string(52) ""DIR/empty.rrd": its header declares no data sources"
 bool(false)
 string(0) ""
-rrd_info ends the process by signal 11: true
+rrd_info is refused: true
 -- a header no librrd writes: counts that make the header's size wrap, a step of 0
-rrd_info('DIR/wrapped.rrd'); ends the process by a signal: true
-rrd_lastupdate('DIR/wrapped.rrd'); ends the process by a signal: true
-rrd_first('DIR/stepless.rrd'); ends the process by a signal: true
+rrd_info('DIR/wrapped.rrd'); is refused: true
+rrd_lastupdate('DIR/wrapped.rrd'); is refused: true
+rrd_first('DIR/stepless.rrd'); is refused: true
 rrd_fetch of them is refused: true
 -- a graph's drawing takes memory outside memory_limit
 3081

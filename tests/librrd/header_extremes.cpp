@@ -4,8 +4,9 @@
 // librrd's readers and writers, each command in a child process. A file the check passes on
 // which librrd crashes (any signal) or hangs fails the program; the files the check refuses
 // on which librrd did no harm are shown, few, grouped by reason. The same seed gives the same
-// files and commands.
-//   header_extremes [SEED]
+// files and commands. Each field gets six of its values, each changed file one command in
+// turn (every command appears on every shape); "all" runs every value with every command.
+//   header_extremes [SEED [all [SHAPE]]]
 #define RRD_EXPORT_DEPRECATED
 #include <fcntl.h>
 #include <signal.h>
@@ -98,6 +99,21 @@ std::vector<shape> shapes()
          5,
          {},
          false},
+        // Past its burn-in: the seasonal archives are full and librrd's update smooths them.
+        {"hw-seasoned",
+         {"DS:a:GAUGE:600:U:U", "RRA:HWPREDICT:30:0.1:0.0035:4", "RRA:AVERAGE:0.5:1:5"},
+         1,
+         40,
+         {"--smoothing-window", "0.5"},
+         false},
+        {"legacy",
+         {"DS:a:GAUGE:600:U:U", "DS:b:COUNTER:600:U:U", "RRA:AVERAGE:0.5:1:10", "RRA:MIN:0.5:2:5"},
+         2,
+         3,
+         {},
+         false},
+        // The widest archive the module lets through: a span just below 2^62 seconds.
+        {"wide", {"DS:a:GAUGE:600:U:U", "RRA:AVERAGE:0.5:1:10"}, 1, 0, {}, false},
         {"compute-heartbeat",
          {"DS:a:GAUGE:600:U:U", "DS:b:COMPUTE:a,2,*", "RRA:AVERAGE:0.5:1:10"},
          1,
@@ -182,7 +198,17 @@ std::string make(const std::string &folder, const shape &s)
             return std::string();
         }
     }
-    return read_file(file);
+    std::string bytes = read_file(file);
+    if (strcmp(s.name, "legacy") == 0 && bytes.size() > sizeof(stat_head_t)) {
+        // As librrd before 1.2 wrote it: version 1, a last update without microseconds.
+        stat_head_t stat;
+        memcpy(&stat, bytes.data(), sizeof stat);
+        const size_t live = sizeof stat + stat.ds_cnt * sizeof(ds_def_t) + stat.rra_cnt * sizeof(rra_def_t);
+        bytes.erase(live + sizeof(time_t), sizeof(long));
+        bytes.replace(offsetof(stat_head_t, version), 5, std::string("0001", 5));
+        write_file(file, bytes);
+    }
+    return bytes;
 }
 
 // One field of the header, where it lies in a file of the shape.
@@ -298,6 +324,7 @@ std::vector<value> values_of(const field &f, const std::string &file)
         word("-1", UINT64_MAX);
         word("2^31", 1ull << 31);
         word("2^32", 1ull << 32);
+        word("2^62-1", (1ull << 62) - 1);
         word("2^62", 1ull << 62);
         word("2^63-1", INT64_MAX);
         word("INT64_MIN", static_cast<uint64_t>(INT64_MIN));
@@ -473,17 +500,22 @@ ending run_on(const std::string &folder, const std::string &bytes, const command
     return {WIFSIGNALED(outcome.status) ? WTERMSIG(outcome.status) : 0, !outcome.text.empty()};
 }
 
-// A reason with its numbers taken out, to group the files it refuses.
+// A reason with its numbers and names taken out, to group the files it refuses.
 std::string reason_group(const char *reason)
 {
     std::string out;
+    int inside = 0;
     for (const char *p = reason; *p != '\0'; ++p) {
-        if (isdigit(static_cast<unsigned char>(*p)) ||
-            (*p == '-' && isdigit(static_cast<unsigned char>(p[1])))) {
-            if (out.empty() || out.back() != '#') {
-                out += '#';
-            }
-        } else if (!(out.size() > 0 && out.back() == '#' && (*p == '.' || *p == 'e' || *p == '+'))) {
+        if (*p == '(' || *p == '"') {
+            inside += *p == '"' && inside > 0 ? -1 : 1;
+            continue;
+        }
+        if (*p == ')') {
+            inside -= inside > 0;
+            continue;
+        }
+        const bool number = isdigit(static_cast<unsigned char>(*p)) || *p == '-' || *p == '.' || *p == '^';
+        if (inside == 0 && !number) {
             out += *p;
         }
     }
@@ -517,9 +549,15 @@ int main(int argc, char **argv)
     std::map<std::string, group> groups;
     size_t turn = 0;
     // Commands per file the check passes: a rotation so that each appears as often.
-    const size_t per_passed = 2;
-    const size_t values_per_field = 7;
+    // "all": every value and every command on each file (minutes, to look for what the
+    // sample misses).
+    const bool all = argc > 2 && strcmp(argv[2], "all") == 0;
+    const size_t per_passed = all ? command_count : 1;
+    const size_t values_per_field = all ? 64 : 6;
     for (const shape &s : shapes()) {
+        if (argc > 3 && strcmp(argv[3], s.name) != 0) {
+            continue;
+        }
         const std::string original = make(folder, s);
         if (original.empty()) {
             printf("FAIL %s: librrd %s did not make it\n", s.name, rrd_strversion());
@@ -625,10 +663,12 @@ int main(int argc, char **argv)
             ++failures;
         }
     }
-    printf("  refused by the check, librrd unharmed by every command:\n");
+    // Each reason's first file runs every command: the reasons on which none did harm.
+    printf("  refused by the check, and librrd unharmed by every command on the reason's first file:\n");
     for (const auto &entry : groups) {
         if (entry.second.harmless > 0) {
-            printf("    %zu file(s) like %s\n", entry.second.files, entry.second.example.c_str());
+            printf("    %zu file(s) for it; the first: %s\n", entry.second.files,
+                   entry.second.example.c_str());
         }
     }
     const std::string command_line = "rm -rf '" + folder + "'";
