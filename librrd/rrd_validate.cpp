@@ -559,6 +559,16 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
             at = next;
         }
         if (kind == cf_seasonal || kind == cf_devseasonal) {
+            // An update of several steps looks the season's coefficients up only when it
+            // moves the archive by more than one row, and then uses them: with one row it
+            // uses ones it never looked up (librrd itself makes such a file from a period of 1).
+            if (archive.row_cnt < 2) {
+                return unsound(
+                    verdict,
+                    "archive %lu (%s) has a seasonal period of %lu row, on which librrd's update of "
+                    "several steps uses coefficients it never read",
+                    i, archive.cf_nam, archive.row_cnt);
+            }
             const double window = archive.par[RRA_seasonal_smoothing_window].u_val;
             if (!(window >= 0 && window <= 1)) {
                 return unsound(verdict, "archive %lu (%s) has a smoothing window of %g, outside 0 to 1", i,

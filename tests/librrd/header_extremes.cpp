@@ -127,6 +127,7 @@ std::vector<shape> shapes()
          {"--minimum", "b:1"},
          true},
         {"no-archive", {"DS:a:GAUGE:600:U:U", "RRA:AVERAGE:0.5:1:10"}, 1, 1, {"DELRRA:0"}, true},
+        {"period-1", {"DS:a:GAUGE:600:U:U", "RRA:HWPREDICT:20:0.1:0.0035:1"}, 1, 1, {}, true},
         {"failures-orphan",
          {"DS:a:GAUGE:600:U:U", "RRA:AVERAGE:0.5:1:10", "RRA:FAILURES:10:3:5:7"},
          1,
