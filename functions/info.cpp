@@ -34,7 +34,10 @@ PHP_FUNCTION(rrd_info)
         const call_record record("info", 2, argv);
         refusal = librrd_input_refusal(record.reading);
         if (refusal == nullptr) {
-            refusal = pins.check(record.reading, argv, daemon_configured());
+            refusal = pins.check(record.reading, daemon_configured());
+        }
+        if (refusal == nullptr) {
+            pins.apply(record.reading, argv);
         }
     }
     if (refusal != nullptr) {

@@ -77,7 +77,7 @@ const char *file_pins::path_of(const char *name) const
     return found != nullptr ? found->path : name;
 }
 
-zend_string *file_pins::check(const call_reading &reading, char **argv, bool daemon)
+zend_string *file_pins::check(const call_reading &reading, bool daemon)
 {
     const bool pinning = file_pins_available();
     for (int f = 0; f < reading.file_count; ++f) {
@@ -121,7 +121,18 @@ zend_string *file_pins::check(const call_reading &reading, char **argv, bool dae
             made.fd = fd;
             made.name = file.name;
             snprintf(made.path, sizeof made.path, "/proc/%d/fd/%d", static_cast<int>(descriptor_pid()), fd);
-            held = &made;
+        }
+    }
+    return nullptr;
+}
+
+void file_pins::apply(const call_reading &reading, char **argv)
+{
+    for (int f = 0; f < reading.file_count; ++f) {
+        const call_file &file = reading.files[f];
+        const pin *held = pin_of(file.name);
+        if (held == nullptr) {
+            continue;
         }
         // The element with the pin's path where the name is written.
         char *element = argv[file.index];
@@ -144,7 +155,6 @@ zend_string *file_pins::check(const call_reading &reading, char **argv, bool dae
         elements_[element_count_++] = copy;
         argv[file.index] = copy;
     }
-    return nullptr;
 }
 
 void file_pins::restore_message() const

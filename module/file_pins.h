@@ -23,14 +23,18 @@ class file_pins {
     file_pins(const file_pins &) = delete;
     file_pins &operator=(const file_pins &) = delete;
 
-    // Checks the files of reading, and names the pinned ones in argv (the vector librrd is
-    // given, which reading was read from). Null when librrd may be called, else a
+    // Checks the files of reading, and pins those librrd may be handed by a path of the
+    // descriptor checked (apply names them so). Null when librrd may be called, else a
     // request-allocated message `"path": reason`. A file that cannot be opened or does not
     // read as a database is left to librrd. A file handed to a daemon (daemon: one is
     // configured for the process; or the vector names one for it) is checked but not
     // pinned: the daemon is sent the name, and librrd reads the file here itself when it
     // cannot reach the daemon.
-    zend_string *check(const call_reading &reading, char **argv, bool daemon);
+    zend_string *check(const call_reading &reading, bool daemon);
+
+    // Names the pinned files in argv (the vector librrd is given, which reading was read
+    // from), once every check that reads the vector has run.
+    void apply(const call_reading &reading, char **argv);
 
     // The path librrd is handed for name: its pin's, or name.
     const char *path_of(const char *name) const;

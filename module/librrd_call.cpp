@@ -33,13 +33,16 @@ bool call_allowed(caller who, const call_reading &reading, char **argv, bool dae
         if (!named_files_allowed(reading)) {
             return false;
         }
-        refusal = pins.check(reading, argv, daemon);
+        refusal = pins.check(reading, daemon);
     }
     if (refusal == nullptr) {
         refusal = archive_refusal(reading);
     }
     if (refusal == nullptr) {
         refusal = fetch_weight_refusal(reading, pins);
+    }
+    if (refusal == nullptr) {
+        pins.apply(reading, argv);
     }
     if (refusal != nullptr) {
         pins.release(); // the warning runs script code, which may bail out
