@@ -536,8 +536,10 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
         if (kind == cf_unknown) {
             return unsound(verdict, "archive %lu has a consolidation function librrd does not know", i);
         }
+        // librrd's update steps the row forward before it wraps it to 0, so a reader beside
+        // a writer may find it at the row count; librrd's readers wrap it likewise.
         const unsigned long cur_row = view.cur_row(i);
-        if (cur_row >= archive.row_cnt) {
+        if (cur_row > archive.row_cnt) {
             return unsound(verdict, "archive %lu (%s) is at row %lu of %lu, past its end", i, archive.cf_nam,
                            cur_row, archive.row_cnt);
         }

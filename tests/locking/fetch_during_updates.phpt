@@ -40,8 +40,10 @@ for (; !file_exists($stop); $rounds++) {
 echo json_encode(['rounds' => $rounds, 'failed' => $failed, 'last' => $last, 'messages' => array_keys($messages)]), "\n";
 PHP);
 
-// Fetches for 1.5 seconds while the writer runs, with RRD_LOCKING as given (for both).
-function reads_during_updates(string $dir, string $db, int $start, ?string $locking): array
+// Fetches for 1.5 seconds while the writer runs, with RRD_LOCKING as given (for both); where
+// calls are expected to meet the lock, until the first does (at most 30 seconds), since how
+// often a read meets an update depends on the machine's speed and load.
+function reads_during_updates(string $dir, string $db, int $start, ?string $locking, bool $until_failed): array
 {
     putenv($locking === null ? 'RRD_LOCKING' : "RRD_LOCKING=$locking");
     @unlink("$dir/stop");
@@ -50,7 +52,8 @@ function reads_during_updates(string $dir, string $db, int $start, ?string $lock
     $ready = fgets($pipes[1]);
     $reads = $failed = 0;
     $messages = [];
-    for ($until = microtime(true) + 1.5; microtime(true) < $until; $reads++) {
+    $began = microtime(true);
+    for ($until = $began + 1.5; ($now = microtime(true)) < $until || ($until_failed && $failed === 0 && $now < $began + 30); $reads++) {
         if (!is_array(rrd_fetch($db, ['AVERAGE', '--start', $start, '--end', $start + 60]))) {
             $failed++;
             $messages[rrd_error()] = true;
@@ -79,9 +82,9 @@ function outcome(array $run): string
 }
 
 $waits = version_compare(rrd_version(), '1.9.0', '>=');
-echo 'default (try): ', outcome(reads_during_updates($dir, $db, $start, null)), "\n";
+echo 'default (try): ', outcome(reads_during_updates($dir, $db, $start, null, true)), "\n";
 echo 'RRD_LOCKING=block, librrd ', $waits ? '1.9 or later' : 'before 1.9', ': ',
-    outcome(reads_during_updates($dir, $db, $start + 10000000, 'block')), "\n";
+    outcome(reads_during_updates($dir, $db, $start + 10000000, 'block', !$waits)), "\n";
 ?>
 --EXPECTF--
 bool(true)
