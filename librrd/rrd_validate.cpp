@@ -62,6 +62,22 @@ ssize_t read_up_to(int fd, unsigned char *into, size_t length, off_t offset)
 
 constexpr size_t first_read = 4096;
 
+// A header longer than the first read is read into a block each thread keeps for the next
+// one: a block of a header's size taken and given back on every call made the C library's
+// allocator sort its free lists on every call (librrd's info, which allocates an entry per
+// value, took a quarter longer). It grows to the longest header read and is released when
+// the thread ends.
+unsigned char *header_room(size_t length)
+{
+    thread_local std::unique_ptr<unsigned char[]> room;
+    thread_local size_t room_length = 0;
+    if (length > room_length) {
+        room.reset(new (std::nothrow) unsigned char[length]);
+        room_length = room ? length : 0;
+    }
+    return room.get();
+}
+
 // Every time librrd computes from the last update (its rounding to an archive's row step,
 // the start of an archive's span before it) stays inside 64 bits while the update and each
 // archive's span (librrd/rrd_header.h) are below 2^62 seconds.
@@ -651,18 +667,20 @@ bool rrd_file_validate_fd(int fd, rrd_file_verdict *verdict, rrd_header *head, r
         return true;
     }
     const unsigned long defined = at.live;
-    std::unique_ptr<unsigned char[]> rest;
     const unsigned char *bytes = first;
     const bool legacy = number < 3;
     layout_of(stat, legacy, &at);
     const unsigned long wanted = at.end < file_size ? at.end : file_size;
     if (wanted > static_cast<unsigned long>(got)) {
-        rest.reset(new (std::nothrow) unsigned char[wanted]);
-        if (!rest || read_up_to(fd, rest.get(), wanted, 0) != static_cast<ssize_t>(wanted)) {
+        unsigned char *rest = header_room(wanted);
+        const size_t more = wanted - static_cast<size_t>(got);
+        if (rest == nullptr ||
+            read_up_to(fd, rest + got, more, static_cast<off_t>(got)) != static_cast<ssize_t>(more)) {
             unsound(verdict, "its header of %lu bytes cannot be read", at.end);
             return true;
         }
-        bytes = rest.get();
+        memcpy(rest, first, static_cast<size_t>(got));
+        bytes = rest;
     }
     const unsigned long have =
         wanted > static_cast<unsigned long>(got) ? wanted : static_cast<unsigned long>(got);
