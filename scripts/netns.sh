@@ -58,7 +58,8 @@ net_cut() { ip -n "$(net_ns hub)" link set "$1" down; }
 net_mend() { ip -n "$(net_ns hub)" link set "$1" up; }
 
 # The run's namespaces, also those a run that was killed left (same id).
-net_namespaces() { ip netns list 2>/dev/null | awk -v p="$net_prefix-" 'index($1, p) == 1 { print $1 }'; }
+net_namespaces() { net_namespaces_of "$net_prefix-"; }
+net_namespaces_of() { ip netns list 2>/dev/null | awk -v p="$1" 'index($1, p) == 1 { print $1 }'; }
 
 net_down() {
     local ns pids tries

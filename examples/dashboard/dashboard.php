@@ -6,6 +6,9 @@
 // every path handed to librrd is one that a listing under the folder found, resolved
 // inside it, with a name librrd reads as it is.
 
+// With DASHBOARD_DAEMON, the tree of a store on another host, through its rrdcached.
+require_once __DIR__ . '/remote_list.php';
+
 // The time spans offered, in seconds; a span is offered where the archives reach back
 // that far.
 const RANGES = ['1h' => 3600, '6h' => 21600, '1d' => 86400, '2d' => 172800, '1w' => 604800,
@@ -77,6 +80,9 @@ final class NotFound extends Exception
 // The folder of the RRD files, from the environment of the process, as its real path.
 function data_dir(): string
 {
+    if (remote_daemon() !== null) {
+        return '.';
+    }
     $dir = getenv('DASHBOARD_DATA');
     if ($dir === false || $dir === '') {
         throw new RuntimeException('DASHBOARD_DATA does not name the folder of the RRD files');
@@ -124,6 +130,9 @@ function name_refusal(string $name): ?string
 // followed only when it resolves inside the root.
 function list_folder(string $root, string $rel): array
 {
+    if (($daemon = remote_daemon()) !== null) {
+        return remote_list_folder($daemon, $rel);
+    }
     $path = $rel === '' ? $root : "$root/$rel";
     $listing = ['files' => [], 'folders' => [], 'refused' => []];
     $names = @scandir($path);
