@@ -53,10 +53,11 @@ address=$net_subnet.2:42217
 
 forward=
 stop() {
-    # A second Ctrl-C (a terminal sends it to every process of the group) does not cut the
-    # clean-up short.
-    trap '' INT TERM
+    # Neither a second Ctrl-C (a terminal sends it to every process of the group) nor an
+    # output that is gone (the pipe to a pager or tee that Ctrl-C ended) cuts the clean-up short.
+    trap '' INT TERM PIPE
     trap - EXIT
+    set +e
     [ -z "$forward" ] || { kill -TERM "$forward" 2>/dev/null; wait "$forward" 2>/dev/null || true; }
     net_down
     rm -rf "$run"

@@ -342,7 +342,7 @@ function read_graph(string $root, string $name, array $entries): array
     $last = $held = 0;
     $step = PHP_INT_MAX;
     foreach ($entries as $rel => $place) {
-        [$info, $message] = librrd_read(fn () => rrd_info("$root/$rel"));
+        [$info, $message] = librrd_read(fn () => rrd_info(librrd_file($root, $rel)));
         if ($info === false) {
             $failures[$rel] = relative_message($root, $message);
             continue;
@@ -478,7 +478,7 @@ function series_definitions(string $root, array $series, int $scale): array
     $lines = [];
     foreach ($series as $s) {
         $v = $s['vname'];
-        $def = def_path("$root/{$s['file']}") . ":{$s['source']}:{$s['cf']}";
+        $def = def_path(librrd_file($root, $s['file'])) . ":{$s['source']}:{$s['cf']}";
         if ($scale === 1) {
             $lines[] = "DEF:$v=$def";
         } else {

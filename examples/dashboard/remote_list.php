@@ -3,8 +3,8 @@
 // The dashboard over a store on another host: with DASHBOARD_DAEMON=ADDRESS:PORT the tree
 // is the one rrdcached's LIST command shows of its base folder (-b), and every read goes
 // through that daemon (RRDCACHED_ADDRESS is set to it when the environment has none). No
-// file of this host is read: names are relative to the daemon's folder, under ".", which
-// librrd hands over as they are (a remote daemon takes no absolute path).
+// file of this host is read: the root is ".", and librrd is given each name relative to the
+// daemon's folder (a remote daemon takes no absolute path; librrd_file()).
 //
 //   DASHBOARD_DAEMON=10.213.0.2:42217 php -d extension=rrd.so -S 127.0.0.1:8080 router.php
 //
@@ -12,6 +12,15 @@
 // relative to its folder (folders without an RRD file are not listed). A daemon that
 // cannot be reached, or that refuses, leaves the tree empty with the reason shown as a
 // refusal of ".".
+
+// The name librrd is given for a file of the tree: under the daemon's folder ("." as the
+// root) the path relative to it, without "./": rrdcached keeps a file's pending values under
+// the name a writer gave it (collectd's "DIR/host/..."), and reads of "./host/..." would not
+// see them.
+function librrd_file(string $root, string $rel): string
+{
+    return $root === '.' ? $rel : "$root/$rel";
+}
 
 // The daemon's address, or null when the dashboard reads local files.
 function remote_daemon(): ?string

@@ -422,8 +422,8 @@ function current_page(string $root, array $groups, array $parameters): void
     $tables = '';
     foreach ($groups[$host] as $entries) {
         foreach (array_keys($entries) as $rel) {
-            [$last, $message] = librrd_read(fn () => rrd_lastupdate("$root/$rel"));
-            [$info, $message] = $last === false ? [false, $message] : librrd_read(fn () => rrd_info("$root/$rel"));
+            [$last, $message] = librrd_read(fn () => rrd_lastupdate(librrd_file($root, $rel)));
+            [$info, $message] = $last === false ? [false, $message] : librrd_read(fn () => rrd_info(librrd_file($root, $rel)));
             if ($last === false || $info === false) {
                 $tables .= '<h2>' . html($rel) . '</h2><p class="failure" data-file="' . html($rel) . '">'
                     . html(relative_message($root, $message)) . "</p>\n";
