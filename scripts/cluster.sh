@@ -58,7 +58,9 @@ stop() {
     trap '' INT TERM PIPE
     trap - EXIT
     set +e
-    [ -z "$forward" ] || { kill -TERM "$forward" 2>/dev/null; wait "$forward" 2>/dev/null || true; }
+    # Not waited for: a Ctrl-C that interrupted the wait below may have taken its end already,
+    # and bash would then wait for it forever.
+    [ -z "$forward" ] || kill -TERM "$forward" 2>/dev/null
     net_down
     rm -rf "$run"
     log "cluster stopped: no namespace, link or process of it is left"

@@ -213,7 +213,8 @@ leg_cluster() {
 
 # cluster_command MODULE: scripts/cluster.sh on a free port, as a terminal runs it: the
 # dashboard answers on this machine with the store's hosts (both collectd nodes, the PHP
-# collector), a graph of a node is an image drawn through the daemon; Ctrl-C (SIGINT to the
+# collector), a graph of a node is an image drawn through the daemon, and the node's last
+# minute has values (held by the daemon, not yet on disk); Ctrl-C (SIGINT to the
 # command's process group) ends it, and nothing of it is left.
 cluster_command() {
     local module=$1 work status=0 port command id page graph i
@@ -241,6 +242,16 @@ cluster_command() {
         head -n 1 | sed 's/&amp;/\&/g')
     [ -n "$graph" ] && [ "$(curl -s --max-time 10 -o "$work/load.png" -w '%{http_code} %{content_type}' \
         "http://127.0.0.1:$port/$graph")" = '200 image/png' ] || { echo "no load graph of node-1: $graph"; status=1; }
+    # The values the daemon holds and has not written out yet: the last minute of node-1's load.
+    local now values=
+    for i in $(seq 100); do
+        now=$(date +%s)
+        values=$(curl -s --max-time 10 "http://127.0.0.1:$port/data?graph=collectd%3Anode-1%2Fload%2Fload&start=$((now - 60))&end=$now" |
+            php -n -r '$d = json_decode(stream_get_contents(STDIN), true); echo count(array_filter($d["columns"][0]["data"] ?? [], fn ($p) => $p[1] !== null));')
+        [ "${values:-0}" -gt 0 ] && break
+        sleep 0.2
+    done
+    [ "${values:-0}" -gt 0 ] || { echo "node-1's load of the last minute has no value"; status=1; }
     kill -INT -- "-$command" 2>/dev/null
     timeout 20 tail --pid="$command" -f /dev/null || { echo "scripts/cluster.sh did not end on SIGINT"; status=1; }
     wait "$command" 2>/dev/null
