@@ -113,6 +113,17 @@ $cases = [
         $r = rrd_fetch('a.rrd', ['AVERAGE', '--start', (string) $t, '--end', (string) ($t + 300)]);
         return $r === false ? failed() : 'x ' . series($r['data']['x']);
     },
+    // The same file under another name: the daemon keeps pending values under the name a
+    // writer gave, and flushes only what it holds under the name asked for.
+    'fetch, named ./e.rrd' => function () use ($t, $layout) {
+        rrd_create('e.rrd', ['--start', (string) $t, ...$layout]);
+        rrd_update('e.rrd', [($t + 60) . ':1:2', ($t + 120) . ':3:4']);
+        $fetch = fn (string $name) => rrd_fetch($name, ['AVERAGE', '--start', (string) $t, '--end', (string) ($t + 300)]);
+        $r = $fetch('./e.rrd');
+        $then = $fetch('e.rrd');
+        return $r === false || $then === false ? failed() : 'x ' . series($r['data']['x']) . ', then as e.rrd: x '
+            . series($then['data']['x']);
+    },
     'xport' => function () use ($t) {
         $r = rrd_xport(['--start', (string) $t, '--end', (string) ($t + 300), 'DEF:v=a.rrd:y:AVERAGE', 'XPORT:v:y']);
         return $r === false ? failed() : 'y ' . series($r['data'][0]['data']);
@@ -183,6 +194,9 @@ $expected = [
     // could send them in parts.
     '600 values in one update' => ['*' => 'fails: Failed sending the values to rrdcached: No buffer space available'],
     'fetch' => ['*' => 'x 1 3 U U U U'],
+    // To mend (in the daemon, or by the module handing over names without "./"): the values
+    // the daemon holds for e.rrd are not seen under ./e.rrd.
+    'fetch, named ./e.rrd' => ['*' => 'x U U U U U U, then as e.rrd: x 1 3 U U U U'],
     'xport' => ['*' => 'y 2 4 U U U'],
     'graph' => ['*' => 'max 3'],
     'info' => ['*' => 'last_update t+120, heartbeat 120'],
