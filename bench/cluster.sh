@@ -4,7 +4,8 @@
 # namespace, the module in another, a bridge between them (scripts/netns.sh). Prints the
 # figures, then one line "cluster: ...":
 #   updates/s of 1, 4 and 16 processes through rrdcached from the other host, over the same
-#   on the store host without the daemon (each process its own file, one value a call);
+#   on the store host without the daemon (each process its own file, one value a call; the
+#   best of 3 rounds);
 #   a fetch of 600 rows x 4 from the other host, over the same on the store host;
 #   updates the daemon acknowledged and lost to kill -9 (rows found after its restart on the
 #   journal and a flush), in 3 trials;
@@ -35,19 +36,19 @@ net_up && net_host store 2 && net_host client 3
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
-# updates_per_second PROCESSES remote|local: the processes' updates over the time from the
-# first start to the last end.
+# updates_per_second PROCESSES remote|local ROUND: the processes' updates (4000 each, a file
+# each) over the time from the first start to the last end.
 updates_per_second() {
-    local procs=$1 where=$2 count=1000 dir i pids=()
-    dir=$work/$where-$procs
+    local procs=$1 where=$2 count=4000 dir i pids=()
+    dir=$work/$where-$procs-$3
     mkdir -p "$dir"
     for i in $(seq "$procs"); do
         if [ "$where" = remote ]; then
             (cd "$dir" && RRDCACHED_ADDRESS=$address net_run client timeout -s KILL 120 "${php[@]}" \
-                "$root/bench/cluster.php" updates "u-$procs-$i.rrd" $count "$dir/go" >"$dir/$i.out") &
+                "$root/bench/cluster.php" updates "u-$procs-$3-$i.rrd" $count "$dir/go" >"$dir/$i.out") &
         else
             net_run store timeout -s KILL 120 "${php[@]}" "$root/bench/cluster.php" updates \
-                "$work/base/l-$procs-$i.rrd" $count "$dir/go" >"$dir/$i.out" &
+                "$work/base/l-$procs-$3-$i.rrd" $count "$dir/go" >"$dir/$i.out" &
         fi
         pids+=($!)
     done
@@ -55,7 +56,7 @@ updates_per_second() {
     touch "$dir/go"
     wait "${pids[@]}"
     # The daemon created the remote ones in its folder.
-    [ "$where" = local ] || [ "$(ls "$work/base"/u-"$procs"-*.rrd | wc -l)" -eq "$procs" ] ||
+    [ "$where" = local ] || [ "$(ls "$work/base"/u-"$procs-$3"-*.rrd | wc -l)" -eq "$procs" ] ||
         { echo "the files of $procs remote process(es) are not on the store" >&2; return 1; }
     cat "$dir"/*.out | awk -v n=$((procs * count)) 'NR == 1 || $1 < s { s = $1 } NR == 1 || $2 > e { e = $2 }
         END { printf "%.0f", n / (e - s) }'
@@ -64,9 +65,14 @@ updates_per_second() {
 log "cluster: rrdcached $(/usr/bin/rrdcached -h 2>&1 | sed -n 's/^RRDCacheD //p') on $address, with its journal"
 cluster_daemon /usr/bin/rrdcached "$work"
 declare -A rate
+# The best of 3 rounds each, remote and local taking turns, so that a machine whose load
+# changes slows both.
+best() { awk -v a="$1" -v b="${2:-0}" 'BEGIN { print (a > b ? a : b) }'; }
 for procs in 1 4 16; do
-    rate[remote$procs]=$(updates_per_second $procs remote)
-    rate[local$procs]=$(updates_per_second $procs local)
+    for round in 1 2 3; do
+        rate[remote$procs]=$(best "$(updates_per_second $procs remote $round)" "${rate[remote$procs]:-}")
+        rate[local$procs]=$(best "$(updates_per_second $procs local $round)" "${rate[local$procs]:-}")
+    done
     echo "updates, $procs process(es): ${rate[remote$procs]}/s from the other host through rrdcached," \
         "${rate[local$procs]}/s on the store host without it: $(ratio "${rate[remote$procs]}" "${rate[local$procs]}")"
 done
