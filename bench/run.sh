@@ -5,7 +5,8 @@
 # best of several runs, through (a) this module, (b) librrd called from C, (c) Debian's
 # Python and Perl bindings; prints the ratios and the memory the PHP side used; then the
 # small calls of dashboards and collectors against librrd's own ("small:"), the header
-# check's cost, the fill threads under load ("under load:"); last, the ratios to the floor.
+# check's cost, the fill threads under load ("under load:"), the ratios to the floor; last, the
+# store on another host ("cluster:", bench/cluster.sh).
 #   bash bench/run.sh [RUNS]
 set -euo pipefail
 . "$(dirname "$0")/../scripts/common.sh"
@@ -208,3 +209,8 @@ done
 # The floor: librrd's own call plus one thread writing the result arrays' bytes into fresh
 # pages, same run, best of as many runs, in the same rounds. Below 1: faster than one thread can write the result.
 echo "floor: fetch $(ratio "${ms[php_fetch]}" "${ms[c_floor_fetch]}"), xport $(ratio "${ms[php_xport]}" "${ms[c_floor_xport]}")"
+
+# The store on another host, through rrdcached over TCP between network namespaces
+# (bench/cluster.sh): its figures and a line "cluster: ...", or why they were not measured.
+echo
+bash "$root/bench/cluster.sh"

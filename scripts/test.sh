@@ -665,7 +665,12 @@ leg_debian13() {
     rm -f "$out"
 }
 
-all_legs=(sources nts fuzz packages memcheck zts releases debian13)
+# cluster: the module on one host of a bridge of network namespaces, rrdcached on another,
+# with each release of librrd as client and as daemon (tests/cluster/leg.sh).
+. "$root/tests/cluster/leg.sh"
+. "$root/scripts/netns.sh"
+
+all_legs=(sources nts fuzz packages memcheck zts releases debian13 cluster)
 if [ $# -gt 0 ]; then
     legs=("$@")
 else

@@ -6,6 +6,9 @@
 // every path handed to librrd is one that a listing under the folder found, resolved
 // inside it, with a name librrd reads as it is.
 
+// With DASHBOARD_DAEMON, the tree of a store on another host, through its rrdcached.
+require_once __DIR__ . '/remote_list.php';
+
 // The time spans offered, in seconds; a span is offered where the archives reach back
 // that far.
 const RANGES = ['1h' => 3600, '6h' => 21600, '1d' => 86400, '2d' => 172800, '1w' => 604800,
@@ -81,6 +84,9 @@ final class NotFound extends Exception
 // The folder of the RRD files, from the environment of the process, as its real path.
 function data_dir(): string
 {
+    if (remote_daemon() !== null) {
+        return '.';
+    }
     $dir = getenv('DASHBOARD_DATA');
     if ($dir === false || $dir === '') {
         throw new RuntimeException('DASHBOARD_DATA does not name the folder of the RRD files');
@@ -129,6 +135,9 @@ function name_refusal(string $name): ?string
 // followed only when it resolves inside the root.
 function list_folder(string $root, string $rel): array
 {
+    if (($daemon = remote_daemon()) !== null) {
+        return remote_list_folder($daemon, $rel);
+    }
     $path = $rel === '' ? $root : "$root/$rel";
     $listing = ['files' => [], 'folders' => [], 'refused' => []];
     $names = @scandir($path);
@@ -400,7 +409,7 @@ function read_graph(string $root, string $name, array $entries): array
     $last = $held = 0;
     $step = PHP_INT_MAX;
     foreach ($entries as $rel => $place) {
-        [$info, $message] = librrd_read(fn () => rrd_info("$root/$rel"));
+        [$info, $message] = librrd_read(fn () => rrd_info(librrd_file($root, $rel)));
         if ($info === false) {
             $failures[$rel] = relative_message($root, $message);
             continue;
@@ -437,7 +446,7 @@ function starting_span(string $root, array $graphs, array $offered, int $last): 
             continue;
         }
         $cf = read_consolidation($graph['files'][$rel]['info']);
-        [$data] = librrd_read(fn () => rrd_fetch("$root/$rel", [$cf, '--start', (string) ($last - RANGES[$longest]),
+        [$data] = librrd_read(fn () => rrd_fetch(librrd_file($root, $rel), [$cf, '--start', (string) ($last - RANGES[$longest]),
             '--end', (string) $last]));
         if ($data === false) {
             continue;
@@ -590,11 +599,11 @@ function series_definitions(string $root, array $series, int $scale): array
         $v = $s['vname'];
         if (count($s['defs']) === 1 && $scale === 1) {
             [$file, $source, $cf] = $s['defs'][0];
-            $lines[] = "DEF:$v=" . def_path("$root/$file") . ":$source:$cf";
+            $lines[] = "DEF:$v=" . def_path(librrd_file($root, $file)) . ":$source:$cf";
         } else {
             $rpn = [];
             foreach ($s['defs'] as $j => [$file, $source, $cf]) {
-                $lines[] = "DEF:{$v}d$j=" . def_path("$root/$file") . ":$source:$cf";
+                $lines[] = "DEF:{$v}d$j=" . def_path(librrd_file($root, $file)) . ":$source:$cf";
                 $rpn[] = $j === 0 ? "{$v}d$j" : "{$v}d$j,+";
             }
             if (count($s['defs']) > 1) {

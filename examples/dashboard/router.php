@@ -469,7 +469,7 @@ function last_rate(string $root, string $rel, array $info, string $source): ?flo
 {
     $step = (int) $info['step'];
     $last = (int) $info['last_update'];
-    [$data] = librrd_read(fn () => rrd_fetch("$root/$rel", [read_consolidation($info), '--resolution', (string) $step,
+    [$data] = librrd_read(fn () => rrd_fetch(librrd_file($root, $rel), [read_consolidation($info), '--resolution', (string) $step,
         '--start', (string) ($last - 10 * $step), '--end', (string) $last]));
     foreach (array_reverse($data === false ? [] : ($data['data'][$source] ?? []), true) as $value) {
         if (!is_nan($value)) {
@@ -493,8 +493,8 @@ function current_page(string $root, array $groups, array $parameters): void
     }
     ksort($files, SORT_NATURAL);
     foreach (array_keys($files) as $rel) {
-        [$last, $message] = librrd_read(fn () => rrd_lastupdate("$root/$rel"));
-        [$info, $message] = $last === false ? [false, $message] : librrd_read(fn () => rrd_info("$root/$rel"));
+        [$last, $message] = librrd_read(fn () => rrd_lastupdate(librrd_file($root, $rel)));
+        [$info, $message] = $last === false ? [false, $message] : librrd_read(fn () => rrd_info(librrd_file($root, $rel)));
         if ($last === false || $info === false) {
             $failures .= '<li data-file="' . html($rel) . '">' . html($rel) . ': <span class="reason">'
                 . html(relative_message($root, $message)) . "</span></li>\n";
