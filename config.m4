@@ -138,6 +138,7 @@ if test "$PHP_RRD" != "no"; then
     module/graphing.cpp \
     module/named_files.cpp \
     module/librrd_input.cpp \
+    librrd/file_io.cpp \
     librrd/rrd_header.cpp \
     librrd/rrd_validate.cpp \
     librrd/update_template.cpp \

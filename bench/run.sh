@@ -134,7 +134,7 @@ echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s
 # What the module's reading of a file's header before each fetch costs, on the small fetch
 # above: librrd's fetch from C with and without the same reading first (bench/header.cpp
 # links the module's reader), against the module's whole rrd_fetch.
-g++ -std=c++17 -O2 -Wall -Wextra -I"$root" -o "$out/header" "$root/bench/header.cpp" "$root/librrd/rrd_header.cpp" \
+g++ -std=c++17 -O2 -Wall -Wextra -I"$root" -o "$out/header" "$root/bench/header.cpp" "$root/librrd/rrd_header.cpp" "$root/librrd/file_io.cpp" \
     $(pkg-config --cflags --libs librrd)
 declare -A hc
 for _ in $(seq $rounds); do

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "librrd/file_io.h"
 #include "module/engine.h"
 #include "main/php_open_temporary_file.h"
 
@@ -80,27 +81,6 @@ void take_owner(const char *file, const struct stat &of)
     const bool given =
         chown(file, of.st_uid, of.st_gid) == 0 || chown(file, static_cast<uid_t>(-1), of.st_gid) == 0;
     static_cast<void>(given);
-}
-
-// Every byte of from, once; false with errno set.
-bool write_all(int to, const char *from, size_t length, off_t at, bool positioned)
-{
-    while (length > 0) {
-        const ssize_t done = positioned ? pwrite(to, from, length, at) : write(to, from, length);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            if (done == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        from += done;
-        length -= static_cast<size_t>(done);
-        at += done;
-    }
-    return true;
 }
 
 } // namespace

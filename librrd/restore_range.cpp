@@ -3,6 +3,8 @@
 #define RRD_EXPORT_DEPRECATED
 #include "librrd/restore_range.h"
 
+#include "librrd/file_io.h"
+
 #include <rrd.h>
 #include <unistd.h>
 
@@ -13,41 +15,6 @@
 #include <new>
 
 namespace {
-
-// Exactly length bytes at offset, read or written; false with errno set (EIO for a file
-// that ends first).
-template <typename Transfer>
-bool transfer_at(Transfer transfer, int fd, unsigned char *bytes, size_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t done = transfer(fd, bytes, length, offset);
-        if (done < 0 && errno == EINTR) {
-            continue;
-        }
-        if (done <= 0) {
-            if (done == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        bytes += done;
-        length -= static_cast<size_t>(done);
-        offset += done;
-    }
-    return true;
-}
-
-bool read_at(int fd, void *into, size_t length, off_t offset)
-{
-    return transfer_at([](int f, unsigned char *b, size_t l, off_t o) { return pread(f, b, l, o); }, fd,
-                       static_cast<unsigned char *>(into), length, offset);
-}
-
-bool write_at(int fd, const void *from, size_t length, off_t offset)
-{
-    return transfer_at([](int f, unsigned char *b, size_t l, off_t o) { return pwrite(f, b, l, o); }, fd,
-                       static_cast<unsigned char *>(const_cast<void *>(from)), length, offset);
-}
 
 struct bounds {
     double min;
@@ -117,7 +84,7 @@ bool rrd_restore_range_check(int fd)
             }
             source = source + 1 == ds_count ? 0 : source + 1;
         }
-        if (changed && !write_at(fd, block.get(), length, at)) {
+        if (changed && !write_all(fd, block.get(), length, at, true)) {
             return false;
         }
         at += static_cast<off_t>(length);

@@ -3,6 +3,8 @@
 #define RRD_EXPORT_DEPRECATED
 #include "librrd/rrd_header.h"
 
+#include "librrd/file_io.h"
+
 #include <fcntl.h>
 #include <rrd.h>
 #include <sys/stat.h>
@@ -18,43 +20,6 @@
 namespace {
 
 static_assert(sizeof(rrd_header_archive::cf_nam) == sizeof(rra_def_t::cf_nam), "cf_nam as librrd has it");
-
-// Closes the descriptor on every return.
-class file_descriptor {
-  public:
-    explicit file_descriptor(int fd) : fd_(fd) {}
-    ~file_descriptor()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    file_descriptor(const file_descriptor &) = delete;
-    file_descriptor &operator=(const file_descriptor &) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Reads exactly length bytes at offset; false on a short read or an error.
-bool read_at(int fd, void *into, size_t length, off_t offset)
-{
-    auto *bytes = static_cast<unsigned char *>(into);
-    while (length > 0) {
-        const ssize_t got = pread(fd, bytes, length, offset);
-        if (got <= 0) {
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes += got;
-        length -= static_cast<size_t>(got);
-        offset += got;
-    }
-    return true;
-}
 
 // total = total + count x size, false when it passes 64 bits.
 bool add_product(unsigned long *total, unsigned long count, unsigned long size)

@@ -18,47 +18,10 @@
 #include <memory>
 #include <new>
 
+#include "librrd/file_io.h"
 #include "librrd/rrd_header.h"
 
 namespace {
-
-// Closes the descriptor on every return.
-class owned_descriptor {
-  public:
-    explicit owned_descriptor(int fd) : fd_(fd) {}
-    ~owned_descriptor()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    owned_descriptor(const owned_descriptor &) = delete;
-    owned_descriptor &operator=(const owned_descriptor &) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-// Up to length bytes at offset: how many were read (fewer at the end of the file), -1 on error.
-ssize_t read_up_to(int fd, unsigned char *into, size_t length, off_t offset)
-{
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t got = pread(fd, into + done, length - done, offset + static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
 
 constexpr size_t first_read = 4096;
 
@@ -724,7 +687,7 @@ bool rrd_file_validate(const char *path, rrd_file_verdict *verdict, rrd_header *
 {
     *verdict = rrd_file_verdict{};
     // Without blocking on a FIFO, which the check then leaves to librrd (as it leaves a folder).
-    owned_descriptor file(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    file_descriptor file(open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) {
         return false;
     }

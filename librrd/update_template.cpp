@@ -3,6 +3,8 @@
 #define RRD_EXPORT_DEPRECATED
 #include "librrd/update_template.h"
 
+#include "librrd/file_io.h"
+
 #include <fcntl.h>
 #include <rrd.h>
 #include <sys/stat.h>
@@ -14,46 +16,6 @@
 namespace {
 
 static_assert(sizeof(ds_def_t::ds_nam) == update_source_name_size, "ds_nam as librrd has it");
-
-class file_descriptor {
-  public:
-    explicit file_descriptor(int fd) : fd_(fd) {}
-    ~file_descriptor()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    file_descriptor(const file_descriptor &) = delete;
-    file_descriptor &operator=(const file_descriptor &) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-ssize_t read_some(int fd, void *into, size_t length, off_t offset)
-{
-    ssize_t got;
-    do {
-        got = pread(fd, into, length, offset);
-    } while (got < 0 && errno == EINTR);
-    return got;
-}
-
-bool read_all(int fd, unsigned char *into, size_t length, off_t offset)
-{
-    while (length > 0) {
-        const ssize_t got = read_some(fd, into, length, offset);
-        if (got <= 0) {
-            return false;
-        }
-        into += got;
-        length -= static_cast<size_t>(got);
-        offset += got;
-    }
-    return true;
-}
 
 constexpr size_t aligned(size_t bytes)
 {
@@ -161,7 +123,7 @@ bool update_sources_read(const char *path, update_allocate allocate, void *conte
         return false;
     }
     unsigned char bytes[4096];
-    const ssize_t got = read_some(file.get(), bytes, sizeof bytes, 0);
+    const ssize_t got = read_up_to(file.get(), bytes, sizeof bytes, 0);
     if (got < static_cast<ssize_t>(sizeof(stat_head_t))) {
         return false;
     }
@@ -191,7 +153,7 @@ bool update_sources_read(const char *path, update_allocate allocate, void *conte
         }
     } else {
         auto *definitions = static_cast<unsigned char *>(allocate(context, length));
-        if (definitions == nullptr || !read_all(file.get(), definitions, length, sizeof(stat_head_t)) ||
+        if (definitions == nullptr || !read_at(file.get(), definitions, length, sizeof(stat_head_t)) ||
             !copy_names(definitions, count, names)) {
             return false;
         }
