@@ -50,14 +50,7 @@ constexpr size_t first_read = 4096;
 void visit_archives(const rrd_header &head, const unsigned char *bytes, rrd_header_visit visit, void *context)
 {
     for (unsigned long i = 0; i < head.rra_cnt; ++i) {
-        rra_def_t definition;
-        memcpy(&definition, bytes + i * sizeof(rra_def_t), sizeof definition);
-        rrd_header_archive archive;
-        memcpy(archive.cf_nam, definition.cf_nam, sizeof archive.cf_nam);
-        archive.cf_nam[sizeof archive.cf_nam - 1] = '\0';
-        archive.row_cnt = definition.row_cnt;
-        archive.pdp_cnt = definition.pdp_cnt;
-        if (!visit(context, head, i, archive)) {
+        if (!visit(context, head, i, rrd_header_archive_at(bytes + i * sizeof(rra_def_t)))) {
             return;
         }
     }
@@ -79,6 +72,33 @@ bool find_fault(void *context, const rrd_header &head, unsigned long index, cons
 }
 
 } // namespace
+
+rrd_header_archive rrd_header_archive_at(const unsigned char *bytes)
+{
+    rra_def_t definition;
+    memcpy(&definition, bytes, sizeof definition);
+    rrd_header_archive archive;
+    memcpy(archive.cf_nam, definition.cf_nam, sizeof archive.cf_nam);
+    archive.cf_nam[sizeof archive.cf_nam - 1] = '\0';
+    archive.row_cnt = definition.row_cnt;
+    archive.pdp_cnt = definition.pdp_cnt;
+    return archive;
+}
+
+const char *archive_fault_words(archive_fault fault)
+{
+    switch (fault) {
+    case archive_fault::span_past_limit:
+        return "spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch "
+               "writes outside its memory";
+    case archive_fault::no_step: return "has a row step of 0 seconds, by which librrd's fetch divides";
+    case archive_fault::no_rows: return "has no rows, by which librrd's fetch divides";
+    case archive_fault::rows_past_int:
+        return "has more than 2147483647 rows, which librrd's fetch counts in 32 bits";
+    case archive_fault::none: break;
+    }
+    return "";
+}
 
 archive_fault archive_fault_of(const archive_shape &shape)
 {

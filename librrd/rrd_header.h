@@ -29,6 +29,10 @@ enum class archive_fault {
 
 archive_fault archive_fault_of(const archive_shape &shape);
 
+// What is wrong, in the words of the module's messages ("has no rows, by which librrd's
+// fetch divides"); empty for none.
+const char *archive_fault_words(archive_fault fault);
+
 // What the reader finds of a file. cf_nam is NUL-terminated.
 struct rrd_header {
     unsigned long ds_cnt;
@@ -45,6 +49,9 @@ struct rrd_header_archive {
     unsigned long row_cnt;
     unsigned long pdp_cnt;
 };
+
+// The archive whose definition (librrd's rra_def_t) starts at bytes.
+rrd_header_archive rrd_header_archive_at(const unsigned char *bytes);
 
 using rrd_header_visit = bool (*)(void *context, const rrd_header &head, unsigned long index,
                                   const rrd_header_archive &archive);

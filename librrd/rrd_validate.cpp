@@ -363,27 +363,12 @@ bool unsound(rrd_file_verdict *verdict, const char *format, ...)
     return true;
 }
 
-// The wording of module/archive_refusal.cpp's archive_fault_message for a file.
+// The wording of the module's archive messages (module/archive_refusal.cpp) for a file.
 void archive_reason(rrd_file_verdict *verdict, unsigned long index, archive_fault fault,
                     const archive_shape &shape)
 {
-    const char *wrong = "";
-    switch (fault) {
-    case archive_fault::span_past_limit:
-        wrong = "spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch "
-                "writes outside its memory";
-        break;
-    case archive_fault::no_step:
-        wrong = "has a row step of 0 seconds, by which librrd's fetch divides";
-        break;
-    case archive_fault::no_rows: wrong = "has no rows, by which librrd's fetch divides"; break;
-    case archive_fault::rows_past_int:
-        wrong = "has more than 2147483647 rows, which librrd's fetch counts in 32 bits";
-        break;
-    case archive_fault::none: break;
-    }
     unsound(verdict, "archive %lu (step %lu s, steps per row %lu, rows %lu) %s", index, shape.pdp_step,
-            shape.pdp_cnt, shape.row_cnt, wrong);
+            shape.pdp_cnt, shape.row_cnt, archive_fault_words(fault));
 }
 
 // The header as librrd's rrd_open lays it out for a file's version.
@@ -579,13 +564,8 @@ bool header_fault(const header_view &view, unsigned long file_size, rrd_file_ver
 void visit_archives(const header_view &view, rrd_header_visit visit, void *context, const rrd_header &head)
 {
     for (unsigned long i = 0; i < view.stat->rra_cnt; ++i) {
-        const rra_def_t definition = view.archive(i);
-        rrd_header_archive archive;
-        memcpy(archive.cf_nam, definition.cf_nam, sizeof archive.cf_nam);
-        archive.cf_nam[sizeof archive.cf_nam - 1] = '\0';
-        archive.row_cnt = definition.row_cnt;
-        archive.pdp_cnt = definition.pdp_cnt;
-        if (!visit(context, head, i, archive)) {
+        if (!visit(context, head, i,
+                   rrd_header_archive_at(view.bytes + view.at.rra_defs + i * sizeof(rra_def_t)))) {
             return;
         }
     }

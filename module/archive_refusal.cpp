@@ -9,21 +9,7 @@
 zend_string *archive_fault_message(const char *file, bool made, unsigned long index, const char *element,
                                    archive_fault fault, const archive_shape &shape)
 {
-    const char *wrong = "";
-    switch (fault) {
-    case archive_fault::span_past_limit:
-        wrong = "spans 2^62 seconds or more (step x steps per row x (rows + 1)), past which librrd's fetch "
-                "writes outside its memory";
-        break;
-    case archive_fault::no_step:
-        wrong = "has a row step of 0 seconds, by which librrd's fetch divides";
-        break;
-    case archive_fault::no_rows: wrong = "has no rows, by which librrd's fetch divides"; break;
-    case archive_fault::rows_past_int:
-        wrong = "has more than 2147483647 rows, which librrd's fetch counts in 32 bits";
-        break;
-    case archive_fault::none: break;
-    }
+    const char *wrong = archive_fault_words(fault);
     const shown_element shown = element_shown(element);
     return zend_strpprintf(0, "\"%s\"%s archive %lu%s%.*s%s%s (step %lu s, steps per row %lu, rows %lu)%s %s",
                            file, made ? " would get" : ":", index, element != nullptr ? " from \"" : "",

@@ -23,6 +23,8 @@
 
 #include <rrd.h>
 
+#include "tests/librrd/argv_vector.h"
+
 #include "librrd/call_reading.h"
 #include "librrd/fetch_weight.h"
 #include "librrd/rrd_header.h"
@@ -92,25 +94,7 @@ extern "C" int rrd_close(rrd_file_t *file)
 
 namespace {
 
-template <typename R, typename A, typename... Rest> A argv_of(R (*)(int, A, Rest...));
-
-struct vector {
-    std::vector<char *> slots;
-    explicit vector(const std::vector<std::string> &texts)
-    {
-        for (const std::string &t : texts) {
-            slots.push_back(strdup(t.c_str()));
-        }
-        slots.push_back(nullptr);
-    }
-    ~vector()
-    {
-        for (char *slot : slots) {
-            free(slot);
-        }
-    }
-    int argc() const { return static_cast<int>(slots.size()) - 1; }
-};
+using vector = argv_vector;
 
 bool feed(void *context, const rrd_header &head, unsigned long index, const rrd_header_archive &archive)
 {

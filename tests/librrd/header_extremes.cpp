@@ -30,26 +30,14 @@
 
 #include <rrd.h>
 
+#include "tests/librrd/argv_vector.h"
+
 #include "librrd/rrd_validate.h"
 #include "tests/librrd/child_run.h"
 
 namespace {
 
-// librrd's commands take char ** up to 1.7 and const char ** since 1.8.
-template <typename R, typename A, typename... Rest> A argv_of(R (*)(int, A, Rest...));
-
-struct vector {
-    std::vector<char *> slots;
-    explicit vector(const std::vector<std::string> &texts)
-    {
-        for (const std::string &t : texts) {
-            slots.push_back(strdup(t.c_str()));
-        }
-        slots.push_back(nullptr);
-    }
-    int argc() const { return static_cast<int>(slots.size()) - 1; }
-    template <typename A> A argv() { return static_cast<A>(static_cast<void *>(slots.data())); }
-};
+using vector = argv_vector;
 
 template <typename F> int simple(F f, const std::vector<std::string> &texts)
 {
