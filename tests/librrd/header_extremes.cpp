@@ -215,9 +215,8 @@ std::vector<field> fields_of(const std::string &bytes, std::mt19937 &random)
     stat_head_t stat;
     memcpy(&stat, bytes.data(), sizeof stat);
     const bool legacy = atoi(stat.version) < 3;
-    const auto add = [&](std::string name, size_t offset, field_kind kind = field_kind::word,
-                         size_t size = 8) {
-        out.push_back({std::move(name), offset, kind, size});
+    const auto add = [&](std::string name, size_t at, field_kind kind = field_kind::word, size_t size = 8) {
+        out.push_back({std::move(name), at, kind, size});
     };
     add("stat_head.version", offsetof(stat_head_t, version), field_kind::version, sizeof stat.version);
     add("stat_head.ds_cnt", offsetof(stat_head_t, ds_cnt));
