@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-// What the module's header check adds to a fetch: librrd's rrd_fetch of FILE from C, alone
-// and after the module's own reading of the file's header (librrd/rrd_header.cpp, as
-// arg_vector_call runs it before every fetch), the reading alone, and an open and close of
-// the file, what the reading cannot do without. CALLS calls a run, best of RUNS runs; the
-// microseconds of one call:
-//   header FILE START END RUNS CALLS
-// prints "fetch US", "checked_fetch US", "header_read US" and "open_close US".
+// What the module's check of a file adds to a small call: librrd's rrd_fetch or
+// rrd_lastupdate of FILE from C, alone; after the whole-header check through a descriptor
+// of the file (librrd/rrd_validate.h), with librrd given the name; the same with librrd
+// given a path of the checked descriptor (/proc/PID/fd/N), as the module gives it; the
+// check alone; and an open and close of the file, what the check cannot do without. CALLS
+// calls a run, best of RUNS runs; the microseconds of one call:
+//   header fetch FILE START END RUNS CALLS
+//   header lastupdate FILE RUNS CALLS
+// prints "call US", "checked US", "pinned US", "check US" and "open_close US".
 #include <rrd.h>
 
 #include <fcntl.h>
@@ -13,9 +15,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
-#include "librrd/rrd_header.h"
+#include "librrd/rrd_validate.h"
 
 namespace {
 
@@ -29,8 +32,30 @@ double now_us()
 // librrd's commands take char ** up to 1.7 and const char ** since 1.8.
 template <typename R, typename A, typename... Rest> A argv_of(R (*)(int, A, Rest...));
 
-bool fetch(char **argv)
+struct small_call {
+    bool fetching;
+    char *start, *end;
+};
+
+bool run(const small_call &call, char *file)
 {
+    if (!call.fetching) {
+        time_t last;
+        unsigned long count;
+        char **names = nullptr, **values = nullptr;
+        if (rrd_lastupdate_r(file, &last, &count, &names, &values) != 0) {
+            return false;
+        }
+        for (unsigned long i = 0; i < count; ++i) {
+            free(names[i]);
+            free(values[i]);
+        }
+        free(names);
+        free(values);
+        return true;
+    }
+    char fetch_word[] = "fetch", cf[] = "AVERAGE", start_option[] = "--start", end_option[] = "--end";
+    char *argv[] = {fetch_word, file, cf, start_option, call.start, end_option, call.end, nullptr};
     time_t start, end;
     unsigned long step, count;
     char **names = nullptr;
@@ -51,34 +76,46 @@ bool fetch(char **argv)
 
 int main(int argc, char **argv)
 {
-    if (argc != 6) {
-        fprintf(stderr, "usage: header FILE START END RUNS CALLS\n");
+    const bool fetching = argc == 7 && strcmp(argv[1], "fetch") == 0;
+    if (!fetching && !(argc == 5 && strcmp(argv[1], "lastupdate") == 0)) {
+        fprintf(stderr,
+                "usage: header fetch FILE START END RUNS CALLS | header lastupdate FILE RUNS CALLS\n");
         return 2;
     }
-    char *file = argv[1];
-    const int runs = atoi(argv[4]), calls = atoi(argv[5]);
-    char fetch_word[] = "fetch", cf[] = "AVERAGE", start_option[] = "--start", end_option[] = "--end";
-    char *fetch_argv[] = {fetch_word, file, cf, start_option, argv[2], end_option, argv[3], nullptr};
-    // The order of the three alternates within each run, so a machine whose load changes
+    char *file = argv[2];
+    const small_call call{fetching, fetching ? argv[3] : nullptr, fetching ? argv[4] : nullptr};
+    const int runs = atoi(argv[fetching ? 5 : 3]), calls = atoi(argv[fetching ? 6 : 4]);
+    // The order of the kinds alternates within each run, so a machine whose load changes
     // slows them alike.
-    double best[4] = {1e30, 1e30, 1e30, 1e30};
-    for (int run = 0; run < runs; ++run) {
-        for (int kind = 0; kind < 4; ++kind) {
+    constexpr int kinds = 5;
+    double best[kinds] = {1e30, 1e30, 1e30, 1e30, 1e30};
+    for (int round = 0; round < runs; ++round) {
+        for (int kind = 0; kind < kinds; ++kind) {
             const double t0 = now_us();
             for (int i = 0; i < calls; ++i) {
-                if (kind == 3) {
-                    const int fd = open(file, O_RDONLY | O_CLOEXEC);
-                    if (fd < 0) {
-                        perror("header: open");
+                if (kind == 0) {
+                    if (!run(call, file)) {
+                        fprintf(stderr, "header: %s\n", rrd_get_error());
                         return 1;
                     }
-                    close(fd);
                     continue;
                 }
-                rrd_header_fault fault;
-                const bool faulted = kind != 0 && rrd_header_check(file, &fault);
-                if (faulted || (kind != 2 && !fetch(fetch_argv))) {
-                    fprintf(stderr, "header: %s\n", faulted ? "the file is refused" : rrd_get_error());
+                const int fd = open(file, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+                if (fd < 0) {
+                    perror("header: open");
+                    return 1;
+                }
+                rrd_file_verdict verdict;
+                if (kind != 4 && (!rrd_file_validate_fd(fd, &verdict) || !verdict.sound)) {
+                    fprintf(stderr, "header: the file is refused: %s\n", verdict.reason);
+                    return 1;
+                }
+                char pinned[48];
+                snprintf(pinned, sizeof pinned, "/proc/%d/fd/%d", static_cast<int>(getpid()), fd);
+                const bool ran = kind == 1 ? run(call, file) : kind == 2 ? run(call, pinned) : true;
+                close(fd);
+                if (!ran) {
+                    fprintf(stderr, "header: %s\n", rrd_get_error());
                     return 1;
                 }
             }
@@ -86,7 +123,7 @@ int main(int argc, char **argv)
             best[kind] = spent < best[kind] ? spent : best[kind];
         }
     }
-    printf("fetch %.3f\nchecked_fetch %.3f\nheader_read %.3f\nopen_close %.3f\n", best[0], best[1], best[2],
-           best[3]);
+    printf("call %.3f\nchecked %.3f\npinned %.3f\ncheck %.3f\nopen_close %.3f\n", best[0], best[1], best[2],
+           best[3], best[4]);
     return 0;
 }

@@ -131,20 +131,26 @@ echo "small: fetch ${small_ratio[fetch]}, xport ${small_ratio[xport]}, graph ${s
 cores=$(nproc) # the cores this process may use, as the module counts them
 echo "(the fetch and export arrays filled on $((cores < 4 ? cores : 4)) thread(s): $cores usable core(s))"
 
-# What the module's reading of a file's header before each fetch costs, on the small fetch
-# above: librrd's fetch from C with and without the same reading first (bench/header.cpp
-# links the module's reader), against the module's whole rrd_fetch.
-g++ -std=c++17 -O2 -Wall -Wextra -I"$root" -o "$out/header" "$root/bench/header.cpp" "$root/librrd/rrd_header.cpp" "$root/librrd/file_io.cpp" \
-    $(pkg-config --cflags --libs librrd)
-declare -A hc
+# What the module's check of each file costs on two small calls: librrd's fetch and
+# lastupdate from C, alone, after the whole-header check through a descriptor (librrd given
+# the name), and given the checked descriptor's /proc path as the module gives it
+# (bench/header.cpp links the module's check), against the module's whole call.
+g++ -std=c++17 -O2 -Wall -Wextra -I"$root" -o "$out/header" "$root/bench/header.cpp" "$root/librrd/rrd_validate.cpp" \
+    "$root/librrd/rrd_header.cpp" "$root/librrd/file_io.cpp" $(pkg-config --cflags --libs librrd)
+declare -A hf hl
 for _ in $(seq $rounds); do
-    while read -r name value; do keep hc "$name" "$value"; done < <("$out/header" "$small/fetch.rrd" "$small_start" "$small_end" $((runs * 5)) 200)
+    while read -r name value; do keep hf "$name" "$value"; done < <("$out/header" fetch "$small/fetch.rrd" "$small_start" "$small_end" $((runs * 5)) 200)
+    while read -r name value; do keep hl "$name" "$value"; done < <("$out/header" lastupdate "$small/small.rrd" $((runs * 5)) 200)
 done
 echo
-echo "header check, fetch of 600 rows x 4: librrd from C ${hc[fetch]} us, after the module's header read" \
-    "${hc[checked_fetch]} us ($(ratio "${hc[checked_fetch]}" "${hc[fetch]}")x); the read alone ${hc[header_read]} us," \
-    "$(ratio "${hc[header_read]}" "${small_php_us[fetch]}") of the module's rrd_fetch (${small_php_us[fetch]} us);" \
-    "an open and close of the file alone ${hc[open_close]} us"
+for call in fetch lastupdate; do
+    declare -n h=$([ $call = fetch ] && echo hf || echo hl)
+    echo "file check, $call: librrd from C ${h[call]} us; after the check ${h[checked]} us" \
+        "($(ratio "${h[checked]}" "${h[call]}")x), given the checked descriptor ${h[pinned]} us" \
+        "($(ratio "${h[pinned]}" "${h[call]}")x; the module $(ratio "${small_php_us[$call]}" "${h[call]}")x);" \
+        "the check alone ${h[check]} us, an open and close of the file ${h[open_close]} us"
+    unset -n h
+done
 
 # The fill threads under load, as under PHP-FPM's many workers: 2 x cores processes fetch
 # the large file at once, through the module as built and through a build that fills on
