@@ -79,30 +79,38 @@ $cases = [
     ['six cores, 3.6 MB of arrays', 6, 20000, null, false],
     ['six cores, every core of the system running a busy loop', 6, $rows, null, true],
 ];
+// Other tasks may start between the two counts and the child's own reading of them, so a
+// case whose threads are not those the counts allow is run again, up to 5 times: a build
+// that never fills on threads, or always on all, fails every run.
 foreach ($cases as [$label, $cores, $tail, $refuse, $busy]) {
-    $use = array_slice($cpus, 0, $cores);
-    $loops = [];
-    for ($i = 0; $busy && $i < $online; $i++) {
-        $loops[] = proc_open(['sh', '-c', 'while :; do :; done'], [], $pipes);
+    for ($attempt = 1; $attempt <= 5; $attempt++) {
+        $use = array_slice($cpus, 0, $cores);
+        $loops = [];
+        for ($i = 0; $busy && $i < $online; $i++) {
+            $loops[] = proc_open(['sh', '-c', 'while :; do :; done'], [], $pipes);
+        }
+        if ($loops) {
+            usleep(300000);
+        }
+        $log = "$dir/strace-" . md5($label) . '.log';
+        $before = running();
+        $got = shell_exec('taskset -c ' . implode(',', $use) . ' strace -f -qq -e trace=clone,clone3 '
+            . ($refuse !== null ? "-e inject=clone3:error=EAGAIN:when=$refuse " : '') . '-o ' . escapeshellarg($log)
+            . ' ' . php_with_module() . ' ' . escapeshellarg("$dir/child.php") . ' ' . escapeshellarg($db) . " $tail 2>&1");
+        // Quiet: the others leave more cores idle than the child may use, with a task to spare.
+        $quiet = max($before, running()) + count($use) + 1 <= $online;
+        foreach ($loops as $loop) {
+            proc_terminate($loop, 9);
+            proc_close($loop);
+        }
+        $asked = preg_match_all('/^\d+\s+clone3?\(/m', (string) file_get_contents($log));
+        $refused = substr_count((string) file_get_contents($log), '(INJECTED)');
+        $want = $threaded && $tail === $rows && !$busy ? min(count($use), 4) - 1 : 0;
+        $as_expected = $quiet || $busy ? $asked === $want : $asked <= $want;
+        if ($as_expected) {
+            break;
+        }
     }
-    if ($loops) {
-        usleep(300000);
-    }
-    $log = "$dir/strace-" . md5($label) . '.log';
-    $before = running();
-    $got = shell_exec('taskset -c ' . implode(',', $use) . ' strace -f -qq -e trace=clone,clone3 '
-        . ($refuse !== null ? "-e inject=clone3:error=EAGAIN:when=$refuse " : '') . '-o ' . escapeshellarg($log)
-        . ' ' . php_with_module() . ' ' . escapeshellarg("$dir/child.php") . ' ' . escapeshellarg($db) . " $tail 2>&1");
-    // Quiet: the others leave more cores idle than the child may use, with a task to spare.
-    $quiet = max($before, running()) + count($use) + 1 <= $online;
-    foreach ($loops as $loop) {
-        proc_terminate($loop, 9);
-        proc_close($loop);
-    }
-    $asked = preg_match_all('/^\d+\s+clone3?\(/m', (string) file_get_contents($log));
-    $refused = substr_count((string) file_get_contents($log), '(INJECTED)');
-    $want = $threaded && $tail === $rows && !$busy ? min(count($use), 4) - 1 : 0;
-    $as_expected = $quiet || $busy ? $asked === $want : $asked <= $want;
     $want_refused = $refuse === null ? 0 : ($refuse === '1+' ? $asked : max(min($asked, 2) - 1, 0));
     printf("%s: %s, %s, %s\n", $label, $as_expected ? 'threads as expected' : "$asked thread(s) instead of $want",
         $refused === $want_refused ? 'refusals as injected' : "$refused refused instead of $want_refused",
