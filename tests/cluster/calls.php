@@ -205,8 +205,8 @@ $expected = [
     // daemon itself.
     'first' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory", '1.9.0/*' => 't-59820'],
     'last' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory", '1.9.0/*' => 't+120'],
-    // To mend: librrd reads the local file (rrdcached has no command that answers it).
-    'lastupdate' => ['*' => "fails: opening 'a.rrd': No such file or directory"],
+    // Built from the daemon's INFO, after a flush.
+    'lastupdate' => ['*' => 't+120 ["3","4"]'],
     // A 1.7.2 client tunes the local file; a 1.9.0 client asks the daemon, which only
     // 1.9.0 answers.
     'tune' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory",

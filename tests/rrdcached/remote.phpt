@@ -1,5 +1,5 @@
 --TEST--
-Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does; open_basedir cannot reach the files it opens
+Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does, and rrd_lastupdate builds its result from the daemon's INFO; open_basedir cannot reach the files it opens
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -67,8 +67,22 @@ foreach ([
     $r = $shown($call());
     echo "$label: ", $r === $expected || (!$asks && $r === $unasked) ? 'as expected' : $r, "\n";
 }
-echo "-- rrd_lastupdate reads the file itself, as the program's lastupdate does: not here\n";
-var_dump(rrd_lastupdate($name), $shown(false));
+echo "-- rrd_lastupdate asks the daemon (after a flush): the result the file gives locally\n";
+// Two sources, one of them never updated, and values the daemon still holds.
+$two = 'two-' . getmypid() . '.rrd';
+putenv('RRDCACHED_ADDRESS');
+rrd_create("$dir/base/$two", ['--start', $t, '--step', 60, 'DS:in:GAUGE:120:U:U', 'DS:out:COUNTER:120:U:U',
+    'RRA:AVERAGE:0.5:1:5']);
+putenv("RRDCACHED_ADDRESS=$address");
+rrd_update($two, [($t + 70) . ':1.5:U']);
+foreach ([$name, $two] as $file) {
+    $remote = rrd_lastupdate($file);
+    putenv('RRDCACHED_ADDRESS');
+    $here = rrd_lastupdate("$dir/base/$file");
+    putenv("RRDCACHED_ADDRESS=$address");
+    echo $remote === $here ? 'as locally: ' . json_encode($here) : var_export($remote, true) . ' ' . $shown(false), "\n";
+}
+var_dump(rrd_lastupdate('none.rrd'), $shown(false));
 echo "-- open_basedir tests the name as this process would open it, not the file the daemon opens\n";
 // In a process of its own, confined to a folder that does not hold the daemon's base folder.
 mkdir("$dir/confined");
@@ -89,9 +103,11 @@ rrd_first, archive 1: as expected
 a file it does not have: as expected
 an archive the file does not have: as expected
 an absolute path: as expected
--- rrd_lastupdate reads the file itself, as the program's lastupdate does: not here
+-- rrd_lastupdate asks the daemon (after a flush): the result the file gives locally
+as locally: {"last_update":1700000110,"ds_cnt":1,"ds_navm":["v"],"data":["2"]}
+as locally: {"last_update":1700000050,"ds_cnt":2,"ds_navm":["in","out"],"data":["1.5","U"]}
 bool(false)
-string(41) "opening 'NAME': No such file or directory"
+string(51) "rrdcached@ADDRESS: No such file: DIR/base/none.rrd."
 -- open_basedir tests the name as this process would open it, not the file the daemon opens
 bool(true)
 int(190)
