@@ -19,7 +19,7 @@ static_assert(sizeof(ds_def_t::ds_nam) == update_source_name_size, "ds_nam as li
 
 constexpr size_t aligned(size_t bytes)
 {
-    return (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    return update_aligned(bytes);
 }
 
 // Copies the names of count source definitions at bytes into names; false when one has no

@@ -41,6 +41,12 @@ struct update_sources {
     bool *taken;     // count of them
 };
 
+// bytes rounded up to the alignment of any object: update_sources' parts lie so in their block.
+constexpr size_t update_aligned(size_t bytes)
+{
+    return (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
+
 // Gives bytes of memory aligned for any object, or null.
 using update_allocate = void *(*)(void *context, size_t bytes);
 

@@ -186,10 +186,9 @@ $stored = 'stored x y: 1700000100: 3 4';
 $expected = [
     'create' => ['*' => 'on the store'],
     'update' => ['*' => $stored],
-    // To mend: the module reads the local file for the template's names.
-    'update, templated' => ['*' => "fails: opening 'b.rrd': No such file or directory"],
-    // To mend: RRDUpdater names its values in a template, read from the local file.
-    'RRDUpdater' => ['*' => "throws: opening 'c.rrd': No such file or directory"],
+    // The template mapped to the order the daemon's INFO gives.
+    'update, templated' => ['*' => 'stored x y: 1700000160: 5 6'],
+    'RRDUpdater' => ['*' => 'stored x y: 1700000220: 7 8'],
     // To mend: librrd sends the values as one line, past the socket's buffer; the module
     // could send them in parts.
     '600 values in one update' => ['*' => 'fails: Failed sending the values to rrdcached: No buffer space available'],

@@ -1,5 +1,5 @@
 --TEST--
-Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does, and rrd_lastupdate builds its result from the daemon's INFO; open_basedir cannot reach the files it opens
+Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does, and rrd_lastupdate builds its result from the daemon's INFO, and a templated update takes the order of the daemon's file; open_basedir cannot reach the files it opens
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -83,6 +83,21 @@ foreach ([$name, $two] as $file) {
     echo $remote === $here ? 'as locally: ' . json_encode($here) : var_export($remote, true) . ' ' . $shown(false), "\n";
 }
 var_dump(rrd_lastupdate('none.rrd'), $shown(false));
+echo "-- a template maps to the order the daemon gives for its file\n";
+foreach ([
+    'rrd_update' => fn () => rrd_update($two, ['-t', 'out:in', ($t + 130) . ':7:2.5']),
+    'RRDUpdater' => fn () => (new RRDUpdater($two))->update(['out' => '9', 'in' => '3.5'], (string) ($t + 190)),
+    'the daemon option' => function () use ($two, $t, $address) {
+        putenv('RRDCACHED_ADDRESS');
+        $r = rrd_update($two, ['--daemon', $address, '-t', 'in', ($t + 250) . ':4.5']);
+        putenv("RRDCACHED_ADDRESS=$address");
+        return $r;
+    },
+    'a file neither here nor the daemon\'s' => fn () => rrd_update('none.rrd', ['-t', 'in', ($t + 60) . ':1']),
+] as $label => $call) {
+    $r = $call() ? rrd_lastupdate($two) : $shown(false);
+    echo "$label: ", is_array($r) ? json_encode([$r['last_update'] - $t, $r['data']]) : $r, "\n";
+}
 echo "-- open_basedir tests the name as this process would open it, not the file the daemon opens\n";
 // In a process of its own, confined to a folder that does not hold the daemon's base folder.
 mkdir("$dir/confined");
@@ -108,6 +123,11 @@ as locally: {"last_update":1700000110,"ds_cnt":1,"ds_navm":["v"],"data":["2"]}
 as locally: {"last_update":1700000050,"ds_cnt":2,"ds_navm":["in","out"],"data":["1.5","U"]}
 bool(false)
 string(51) "rrdcached@ADDRESS: No such file: DIR/base/none.rrd."
+-- a template maps to the order the daemon gives for its file
+rrd_update: [130,["2.5","7"]]
+RRDUpdater: [190,["3.5","9"]]
+the daemon option: [250,["4.5","U"]]
+a file neither here nor the daemon's: opening 'none.rrd': No such file or directory
 -- open_basedir tests the name as this process would open it, not the file the daemon opens
 bool(true)
 int(190)
