@@ -27,7 +27,8 @@ struct update_template_site {
 
 // True when reading is an update that librrd accepts, has a template, no skip-past-updates
 // option (librrd refuses the pair with a daemon) and a file with at least one value; site
-// then says where they are.
+// then says where they are. For any update librrd accepts site is filled all the same
+// (template_text null when there is none); else it is all null.
 bool update_template_locate(const call_reading &reading, update_template_site *site);
 
 // The data sources of a database file in its order: count names, each in a slot of

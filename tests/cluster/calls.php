@@ -189,9 +189,8 @@ $expected = [
     // The template mapped to the order the daemon's INFO gives.
     'update, templated' => ['*' => 'stored x y: 1700000160: 5 6'],
     'RRDUpdater' => ['*' => 'stored x y: 1700000220: 7 8'],
-    // To mend: librrd sends the values as one line, past the socket's buffer; the module
-    // could send them in parts.
-    '600 values in one update' => ['*' => 'fails: Failed sending the values to rrdcached: No buffer space available'],
+    // Sent in parts that fit librrd's client's request, in order.
+    '600 values in one update' => ['*' => 'stored x y: 1700036220: 604 604'],
     'fetch' => ['*' => 'x 1 3 U U U U'],
     // To mend (in the daemon, or by the module handing over names without "./"): the values
     // the daemon holds for e.rrd are not seen under ./e.rrd.

@@ -1,5 +1,5 @@
 --TEST--
-Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does, and rrd_lastupdate builds its result from the daemon's INFO, and a templated update takes the order of the daemon's file; open_basedir cannot reach the files it opens
+Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does, and rrd_lastupdate builds its result from the daemon's INFO, a templated update takes the order of the daemon's file, and many values go in parts the client can send; open_basedir cannot reach the files it opens
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -98,6 +98,28 @@ foreach ([
     $r = $call() ? rrd_lastupdate($two) : $shown(false);
     echo "$label: ", is_array($r) ? json_encode([$r['last_update'] - $t, $r['data']]) : $r, "\n";
 }
+echo "-- many values in one call go in parts that the client can send, in order\n";
+$values = fn (int $from, int $to, string $format = '%d:%d') => array_map(fn ($i) => sprintf($format, $t + 60 * $i, $i),
+    range($from, $to));
+foreach ([
+    '600 values' => [$values(1, 600), 600],
+    '600 values, templated' => [['-t', 'v', ...$values(1, 600)], 600],
+    // The 400th goes back in time: the 399 before it are stored, as librrd stores them locally.
+    'a bad value midway' => [[...$values(1, 399), ($t + 60) . ':0', ...$values(401, 600)], 399],
+] as $label => [$arguments, $stored]) {
+    // A name of one length for each run: the parts' bounds depend on it.
+    $many = "many-$stored-" . count($arguments) . '.rrd';
+    putenv('RRDCACHED_ADDRESS');
+    rrd_create("$dir/base/$many", ['--start', $t, '--step', 60, 'DS:v:GAUGE:120:U:U', 'RRA:LAST:0.5:1:1000']);
+    putenv("RRDCACHED_ADDRESS=$address");
+    $r = rrd_update($many, $arguments) ? 'stored' : $shown(false);
+    $last = rrd_lastupdate($many);
+    $rows = rrd_fetch($many, ['LAST', '--start', (string) $t, '--end', (string) ($t + 60 * 600)]);
+    $known = array_filter($rows['data']['v'], fn ($v) => !is_nan($v));
+    echo "$label: $r; last ", ($last['last_update'] - $t) / 60, ' ', json_encode($last['data']), ', ', count($known),
+        ' rows, the right ones: ', json_encode(array_keys($known) === range($t + 60, $t + 60 * $stored, 60)
+        && array_values($known) === array_map('floatval', range(1, $stored))), "\n";
+}
 echo "-- open_basedir tests the name as this process would open it, not the file the daemon opens\n";
 // In a process of its own, confined to a folder that does not hold the daemon's base folder.
 mkdir("$dir/confined");
@@ -128,6 +150,10 @@ rrd_update: [130,["2.5","7"]]
 RRDUpdater: [190,["3.5","9"]]
 the daemon option: [250,["4.5","U"]]
 a file neither here nor the daemon's: opening 'none.rrd': No such file or directory
+-- many values in one call go in parts that the client can send, in order
+600 values: stored; last 600 ["600"], 600 rows, the right ones: true
+600 values, templated: stored; last 600 ["600"], 600 rows, the right ones: true
+a bad value midway: rrdcached@ADDRESS: illegal attempt to update using time 1700000040.000000 when last update time is 1700023920.000000 (minimum one second step) (sent with values 275 to 541 of 600: those before the failed one are stored); last 399 ["399"], 399 rows, the right ones: true
 -- open_basedir tests the name as this process would open it, not the file the daemon opens
 bool(true)
 int(190)
