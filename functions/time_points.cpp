@@ -60,15 +60,20 @@ void text_list_to_entry(HashTable *result, zend_string *key, const librrd_list &
 // folder, not here: remote asks it instead of reading the file, as the rrdtool program
 // does. Not with librrd 1.7, whose client reads the daemon's answer from a stack frame that
 // has returned (1.8.0 copies it): there the file is read as before.
+// Which librrd clients may ask a daemon over TCP.
+enum class remote_ask { since_1_8, any_client };
+
 template <typename Local, typename Remote>
-librrd_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote)
+librrd_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote,
+                               remote_ask asks = remote_ask::since_1_8)
 {
     // The vector librrd would read for file: "--", as librrd opens the name as it is, even
     // one that begins with "-". It goes through the checks of every call.
     char *argv[] = {const_cast<char *>(command), const_cast<char *>("--"), const_cast<char *>(file), nullptr};
     const daemon_place place = daemon_configured_place();
     // Asking the daemon needs librrd 1.8's client, as above.
-    const bool ask = place == daemon_place::remote && librrd_loaded_at_least(1, 8);
+    const bool ask =
+        place == daemon_place::remote && (asks == remote_ask::any_client || librrd_loaded_at_least(1, 8));
     // Without a daemon there is nothing to flush (and the environment is read once).
     // librrd reads the file as the vector names it: a path of the file checked
     // (module/file_pins.h), or the name.
@@ -82,6 +87,74 @@ librrd_outcome time_point_call(const char *command, const char *file, Local &&lo
 template <typename Call> librrd_outcome time_point_call(const char *command, const char *file, Call &&call)
 {
     return time_point_call(command, file, call, call);
+}
+
+// What rrd_lastupdate_r gives, from the daemon's INFO answer for file: its last update and
+// each source's last value ("ds[NAME].last_ds", listed in the file's order), as malloc'd
+// lists like librrd's. False with a message pending when the daemon refuses or its answer
+// lacks the last update.
+bool lastupdate_asked(const char *file, time_t *last_update, unsigned long *count, librrd_list *names,
+                      librrd_list *values)
+{
+    const info_list_ptr info(rrdc_info(file));
+    if (!info) {
+        if (!rrd_test_error()) {
+            rrd_set_error(const_cast<char *>("rrdcached gave no information for %s"), file);
+        }
+        return false;
+    }
+    static constexpr char prefix[] = "ds[";
+    static constexpr char suffix[] = "].last_ds";
+    constexpr size_t prefix_length = sizeof prefix - 1;
+    constexpr size_t suffix_length = sizeof suffix - 1;
+    const auto source_of = [&](const rrd_info_t *node, size_t *length) {
+        const size_t key_length = strlen(node->key);
+        if (node->type != RD_I_STR || key_length <= prefix_length + suffix_length ||
+            strncmp(node->key, prefix, prefix_length) != 0 ||
+            strcmp(node->key + key_length - suffix_length, suffix) != 0) {
+            return false;
+        }
+        *length = key_length - prefix_length - suffix_length;
+        return true;
+    };
+    bool dated = false;
+    size_t sources = 0;
+    size_t length = 0;
+    for (const rrd_info_t *node = info.get(); node != nullptr; node = node->next) {
+        if (node->type == RD_I_CNT && strcmp(node->key, "last_update") == 0) {
+            *last_update = static_cast<time_t>(node->value.u_cnt);
+            dated = true;
+        } else if (source_of(node, &length)) {
+            ++sources;
+        }
+    }
+    if (!dated) {
+        rrd_set_error(const_cast<char *>("rrdcached gave no last update for %s"), file);
+        return false;
+    }
+    if (sources > 0) {
+        names->list = static_cast<char **>(calloc(sources, sizeof(char *)));
+        values->list = static_cast<char **>(calloc(sources, sizeof(char *)));
+        names->count = values->count = sources;
+        if (names->list == nullptr || values->list == nullptr) {
+            rrd_set_error(const_cast<char *>("out of memory"));
+            return false;
+        }
+    }
+    size_t i = 0;
+    for (const rrd_info_t *node = info.get(); node != nullptr && i < sources; node = node->next) {
+        if (source_of(node, &length)) {
+            names->list[i] = strndup(node->key + prefix_length, length);
+            values->list[i] = strdup(node->value.u_str);
+            if (names->list[i] == nullptr || values->list[i] == nullptr) {
+                rrd_set_error(const_cast<char *>("out of memory"));
+                return false;
+            }
+            ++i;
+        }
+    }
+    *count = sources;
+    return true;
 }
 
 } // namespace
@@ -146,18 +219,26 @@ PHP_FUNCTION(rrd_lastupdate)
     unsigned long count = 0;
     librrd_list name_list;
     librrd_list value_list;
-    auto outcome = time_point_call("lastupdate", file, [&](const char *path) {
-        char **names = nullptr;
-        char **values = nullptr;
-        if (rrd_lastupdate_r(path, &last_update, &count, &names, &values) == -1) {
-            return false;
-        }
-        name_list.list = names;
-        name_list.count = count;
-        value_list.list = values;
-        value_list.count = count;
-        return true;
-    });
+    // A daemon over TCP answers from its own file, which is not here: its INFO has what
+    // lastupdate reads. librrd 1.7's client copies that answer (unlike first's and last's).
+    auto outcome = time_point_call(
+        "lastupdate", file,
+        [&](const char *path) {
+            char **names = nullptr;
+            char **values = nullptr;
+            if (rrd_lastupdate_r(path, &last_update, &count, &names, &values) == -1) {
+                return false;
+            }
+            name_list.list = names;
+            name_list.count = count;
+            value_list.list = values;
+            value_list.count = count;
+            return true;
+        },
+        [&](const char *path) {
+            return lastupdate_asked(path, &last_update, &count, &name_list, &value_list);
+        },
+        remote_ask::any_client);
     if (outcome != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }

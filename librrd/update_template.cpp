@@ -19,7 +19,7 @@ static_assert(sizeof(ds_def_t::ds_nam) == update_source_name_size, "ds_nam as li
 
 constexpr size_t aligned(size_t bytes)
 {
-    return (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+    return update_aligned(bytes);
 }
 
 // Copies the names of count source definitions at bytes into names; false when one has no
@@ -84,22 +84,22 @@ const char *source_name(const update_sources &sources, unsigned long index)
 
 bool update_template_locate(const call_reading &reading, update_template_site *site)
 {
+    *site = update_template_site{nullptr, nullptr, 0, nullptr};
     if (reading.command != librrd_command::update || !reading.accepted) {
         return false;
     }
-    *site = update_template_site{nullptr, nullptr, 0, nullptr};
+    bool mappable = true;
     for (int i = 0; i < reading.item_count; ++i) {
         const librrd_item &item = reading.items[i];
         if (item.kind == librrd_item_kind::option) {
             if (librrd_item_is(item, "skip-past-updates")) {
-                return false;
-            }
-            if (librrd_item_is(item, "template")) {
+                mappable = false;
+            } else if (librrd_item_is(item, "template")) {
                 // Its element holds it alone: a cluster begins with it ("-ta:b") or would
                 // hold -s, refused above.
                 const char *element = reading.argv[item.index];
                 if (item.value == nullptr || (item.text != element && item.text != element + 1)) {
-                    return false;
+                    mappable = false;
                 }
                 site->template_text = item.value;
             } else if (item.option->role == librrd_option_role::daemon) {
@@ -113,7 +113,7 @@ bool update_template_locate(const call_reading &reading, update_template_site *s
             }
         }
     }
-    return site->template_text != nullptr && site->file != nullptr && site->value_count > 0;
+    return mappable && site->template_text != nullptr && site->file != nullptr && site->value_count > 0;
 }
 
 bool update_sources_read(const char *path, update_allocate allocate, void *context, update_sources *out)

@@ -27,7 +27,8 @@ struct update_template_site {
 
 // True when reading is an update that librrd accepts, has a template, no skip-past-updates
 // option (librrd refuses the pair with a daemon) and a file with at least one value; site
-// then says where they are.
+// then says where they are. For any update librrd accepts site is filled all the same
+// (template_text null when there is none); else it is all null.
 bool update_template_locate(const call_reading &reading, update_template_site *site);
 
 // The data sources of a database file in its order: count names, each in a slot of
@@ -40,6 +41,12 @@ struct update_sources {
     long *positions; // count of them
     bool *taken;     // count of them
 };
+
+// bytes rounded up to the alignment of any object: update_sources' parts lie so in their block.
+constexpr size_t update_aligned(size_t bytes)
+{
+    return (bytes + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
 
 // Gives bytes of memory aligned for any object, or null.
 using update_allocate = void *(*)(void *context, size_t bytes);

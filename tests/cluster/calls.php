@@ -186,13 +186,11 @@ $stored = 'stored x y: 1700000100: 3 4';
 $expected = [
     'create' => ['*' => 'on the store'],
     'update' => ['*' => $stored],
-    // To mend: the module reads the local file for the template's names.
-    'update, templated' => ['*' => "fails: opening 'b.rrd': No such file or directory"],
-    // To mend: RRDUpdater names its values in a template, read from the local file.
-    'RRDUpdater' => ['*' => "throws: opening 'c.rrd': No such file or directory"],
-    // To mend: librrd sends the values as one line, past the socket's buffer; the module
-    // could send them in parts.
-    '600 values in one update' => ['*' => 'fails: Failed sending the values to rrdcached: No buffer space available'],
+    // The template mapped to the order the daemon's INFO gives.
+    'update, templated' => ['*' => 'stored x y: 1700000160: 5 6'],
+    'RRDUpdater' => ['*' => 'stored x y: 1700000220: 7 8'],
+    // Sent in parts that fit librrd's client's request, in order.
+    '600 values in one update' => ['*' => 'stored x y: 1700036220: 604 604'],
     'fetch' => ['*' => 'x 1 3 U U U U'],
     // To mend (in the daemon, or by the module handing over names without "./"): the values
     // the daemon holds for e.rrd are not seen under ./e.rrd.
@@ -205,8 +203,8 @@ $expected = [
     // daemon itself.
     'first' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory", '1.9.0/*' => 't-59820'],
     'last' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory", '1.9.0/*' => 't+120'],
-    // To mend: librrd reads the local file (rrdcached has no command that answers it).
-    'lastupdate' => ['*' => "fails: opening 'a.rrd': No such file or directory"],
+    // Built from the daemon's INFO, after a flush.
+    'lastupdate' => ['*' => 't+120 ["3","4"]'],
     // A 1.7.2 client tunes the local file; a 1.9.0 client asks the daemon, which only
     // 1.9.0 answers.
     'tune' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory",

@@ -169,6 +169,15 @@ foreach (['a:z' => ($t + 60) . ':7:8', 'a:c' => ($t + 60) . ':7:8'] as $template
     echo "$template: ", var_export($ok, true), " $a $message", $a === $b && $message === $theirs_message ? '' : " (rrdtool: $b $theirs_message)", "\n";
 }
 
+echo "-- 600 values through the socket (the client sends the file's resolved path): mapped, sent in parts\n";
+$many = "$dir/many.rrd";
+$make($many, ['a', 'b']);
+putenv("RRDCACHED_ADDRESS=$address");
+$r = rrd_update($many, ['-t', 'b', ...array_map(fn ($i) => ($t + 60 * $i) . ":$i", range(1, 600))]);
+putenv('RRDCACHED_ADDRESS');
+// Parts out of order would fail: the daemon takes only times after the last.
+echo var_export($r, true), ' ', $stored($many), "\n";
+
 echo "-- without a daemon, as before\n";
 [$mine, $theirs] = ["$dir/l.rrd", "$dir/k.rrd"];
 foreach ([$mine, $theirs] as $file) {
@@ -223,6 +232,8 @@ a file that is no database: false, as rrdtool
 -- two sources of one name
 a:z: true ["7","7","U"] 
 a:c: false ["U","U","U"] rrd_map_template_to_values: there are fields in template (a:c) that are not in the rrdfile (a:a:c)
+-- 600 values through the socket (the client sends the file's resolved path): mapped, sent in parts
+true {"a":"U","b":"600"}
 -- without a daemon, as before
 bool(true)
 bool(true)
