@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,13 @@ extern "C" {
 }
 
 namespace {
+
+std::atomic<bool> forked{false};
+
+void mark_forked()
+{
+    forked.store(true, std::memory_order_relaxed);
+}
 
 // Whether an element could name a daemon, however librrd reads it: a long option or a
 // DEF field has "daemon" in it, a short one is a cluster with the letter ("-d", "-Od",
@@ -100,4 +108,21 @@ bool daemon_flush(const char *file)
     }
     // librrd reports an unreachable daemon by its message alone.
     return rrdc_flush_if_daemon(nullptr, file) == 0 && !rrd_test_error();
+}
+
+void daemon_fork_watch()
+{
+    // Once per process: the engine may start the module again, and a handler cannot be
+    // taken back (the module stays mapped, librrd_lifetime.h).
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, [] { pthread_atfork(nullptr, nullptr, mark_forked); });
+}
+
+void daemon_forget_inherited()
+{
+    if (forked.exchange(false, std::memory_order_relaxed)) {
+        // Threads the child started since may be on the daemon.
+        daemon_turn turn(daemon_turns_taken());
+        rrdc_disconnect();
+    }
 }

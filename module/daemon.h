@@ -43,3 +43,14 @@ class daemon_turn : public lock_turn {
 // before they read a file; true when no daemon is configured. False with librrd's message
 // pending when the daemon cannot be reached or the flush fails.
 bool daemon_flush(const char *file);
+
+// librrd's client keeps its one connection in a static: a child that pcntl_fork() made
+// would share its parent's socket, and children talking on it at once read each other's
+// answers or wait for ever for one another has read. Registered once at module startup, a
+// fork handler marks the child; its first librrd call then drops the inherited connection
+// (rrdc_disconnect only closes the child's copy of the descriptor and sends nothing) and
+// librrd connects anew. Dropping it at that call rather than in the handler: librrd's
+// client lock, held by another thread at the fork, is never given back in the child, and
+// only a child that calls librrd waits for it then, as it would anyway.
+void daemon_fork_watch();
+void daemon_forget_inherited(); // before the call takes its turn

@@ -80,6 +80,7 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
         return librrd_outcome::not_called;
     }
     librrd_error_clear_pending();
+    daemon_forget_inherited();
     daemon_turn turn(daemon_turns_taken() && daemon_may_be_used(record.reading));
     bool succeeded = false;
     bailout_guard([&] { succeeded = body.run(body.context, argc, argv, record.reading); },
