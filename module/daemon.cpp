@@ -49,6 +49,16 @@ daemon_place daemon_configured_place()
     return place;
 }
 
+zend_string *daemon_configured_address()
+{
+    tsrm_env_lock();
+    const char *address = getenv("RRDCACHED_ADDRESS");
+    zend_string *copy =
+        address != nullptr && address[0] != '\0' ? zend_string_init(address, strlen(address), 0) : nullptr;
+    tsrm_env_unlock();
+    return copy;
+}
+
 bool daemon_configured()
 {
     return daemon_configured_place() != daemon_place::none;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "librrd/call_reading.h"
+#include "module/engine.h"
 #include "module/lock_turn.h"
 
 // True when RRDCACHED_ADDRESS names a daemon for every call of the process.
@@ -13,6 +14,9 @@ bool daemon_configured();
 // them relative to its own base folder (-b), which may be on another machine.
 enum class daemon_place { none, local, remote };
 daemon_place daemon_configured_place();
+
+// A copy of RRDCACHED_ADDRESS, nullptr when it names no daemon; the caller releases it.
+zend_string *daemon_configured_address();
 
 // True when the call read may talk to a daemon: one
 // is configured, or the vector names one as librrd reads it (the command's daemon option,
