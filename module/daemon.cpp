@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "module/engine.h"
 
@@ -135,4 +136,53 @@ void daemon_forget_inherited()
         daemon_turn turn(daemon_turns_taken());
         rrdc_disconnect();
     }
+}
+
+const char *daemon_option_address(const call_reading &reading)
+{
+    const char *address = nullptr;
+    for (int i = 0; i < reading.item_count; ++i) {
+        const librrd_item &item = reading.items[i];
+        if (item.kind == librrd_item_kind::option && item.option->role == librrd_option_role::daemon &&
+            item.value != nullptr) {
+            address = item.value;
+        }
+    }
+    return address;
+}
+
+void daemon_name_in_message(const char *option_address)
+{
+    if (!rrd_test_error()) {
+        return;
+    }
+    std::string address = option_address != nullptr ? option_address : "";
+    if (address.empty()) {
+        tsrm_env_lock();
+        const char *configured = getenv("RRDCACHED_ADDRESS");
+        address = configured != nullptr ? configured : "";
+        tsrm_env_unlock();
+    }
+    const std::string message = rrd_get_error();
+    if (address.empty() || message.find(address) != std::string::npos || rrdc_is_connected(address.c_str())) {
+        return;
+    }
+    std::string note = " (rrdcached at " + address;
+    if (message.find("rrdcached") != std::string::npos || message.find("daemon") != std::string::npos) {
+        note += ")";
+    } else {
+        rrd_clear_error();
+        if (rrdc_connect(address.c_str()) == 0 && !rrd_test_error()) {
+            rrd_set_error(const_cast<char *>("%s"), message.c_str());
+            return;
+        }
+        std::string reason = rrd_test_error() ? rrd_get_error() : "";
+        const std::string prefix = "Unable to connect to rrdcached: ";
+        if (reason.compare(0, prefix.size(), prefix) == 0) {
+            reason.erase(0, prefix.size());
+        }
+        note += " could not be reached" + (reason.empty() ? std::string() : ": " + reason) + ")";
+    }
+    rrd_clear_error();
+    rrd_set_error(const_cast<char *>("%s%s"), message.c_str(), note.c_str());
 }

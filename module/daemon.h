@@ -58,3 +58,15 @@ bool daemon_flush(const char *file);
 // only a child that calls librrd waits for it then, as it would anyway.
 void daemon_fork_watch();
 void daemon_forget_inherited(); // before the call takes its turn
+
+// The address the command's daemon option gives librrd (the last one it reads), or nullptr.
+const char *daemon_option_address(const call_reading &reading);
+
+// After a call that was to go through a daemon (option_address, else RRDCACHED_ADDRESS) and left a message
+// while no connection to it is open: names the daemon in librrd's message, which is kept first. librrd says
+// only "Unable to connect to rrdcached: ..." or "Cannot connect to daemon", and where it falls back to the
+// local file, that file's error ("opening 'x.rrd': No such file or directory") overwrites the connection's.
+// So a message of the connection gets " (rrdcached at ADDRESS)"; any other gets " (rrdcached at ADDRESS could
+// not be reached: REASON)", the reason from a second attempt to connect (as long as librrd's own). A daemon
+// that answers that attempt leaves the message as it was. Run within the call's turn.
+void daemon_name_in_message(const char *option_address);
