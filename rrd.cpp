@@ -2,6 +2,7 @@
 // What the engine loads: the module descriptor, its function table and its hooks.
 #include "classes/storage.h"
 #include "module/engine.h"
+#include "module/daemon.h"
 #include "module/librrd_lifetime.h"
 #include "module/graphing.h"
 #include "module/xml_isolation.h"
@@ -19,6 +20,8 @@ zend_result module_startup(int, int)
     ZEND_TSRMLS_CACHE_UPDATE();
 #endif
     librrd_keep_loaded();
+    library_keep_loaded(reinterpret_cast<const void *>(&daemon_fork_watch));
+    daemon_fork_watch();
     graphing_startup();
     xml_isolation_startup();
     result_keys_startup();

@@ -5,6 +5,7 @@
 #include "module/librrd_call.h"
 #include "module/temporary_array.h"
 #include "module/bailout_guard.h"
+#include "module/daemon.h"
 #include "module/xml_isolation.h"
 #include "functions/restore_target.h"
 #include "module/archive_refusal.h"
@@ -218,6 +219,21 @@ PHP_FUNCTION(rrd_restore)
     }
     if (!librrd_path_allowed(xml_file) || !librrd_path_allowed(rrd_file)) {
         RETURN_FALSE;
+    }
+    // librrd has no daemon path for restore: it writes the file itself. A daemon on a unix
+    // socket opens that same file (it is sent absolute paths); one over TCP opens names
+    // under its own base folder, perhaps on another machine, and would never see it. Such
+    // a restore fails as a librrd call fails, its message pending.
+    if (daemon_configured_place() == daemon_place::remote) {
+        if (zend_string *address = daemon_configured_address()) {
+            librrd_error_clear_pending();
+            rrd_set_error(const_cast<char *>("restore cannot go through rrdcached at %s: librrd writes the "
+                                             "database into a local file, which a daemon over TCP does not "
+                                             "see; unset RRDCACHED_ADDRESS to restore a local file"),
+                          ZSTR_VAL(address));
+            zend_string_release(address);
+            RETURN_FALSE;
+        }
     }
 
     // The database file travels as the first option, so it keeps its slot even when empty.

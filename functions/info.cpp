@@ -50,11 +50,18 @@ PHP_FUNCTION(rrd_info)
     info_list_ptr list;
     {
         daemon_turn turn(daemon_turns_taken() && daemon_configured());
-        bailout_guard([&] { list.reset(rrd_info(2, librrd_args(argv))); },
-                      [&] {
-                          turn.release();
-                          pins.release();
-                      });
+        bailout_guard(
+            [&] {
+                list.reset(rrd_info(2, librrd_args(argv)));
+                // Only a failure: a message pending beside a header may be an earlier call's.
+                if (!list && daemon_configured()) {
+                    daemon_name_in_message(nullptr);
+                }
+            },
+            [&] {
+                turn.release();
+                pins.release();
+            });
     }
     pins.restore_message();
     // librrd's "filename" names what it opened: the caller's path again.

@@ -3,8 +3,10 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "module/engine.h"
 
@@ -13,6 +15,13 @@ extern "C" {
 }
 
 namespace {
+
+std::atomic<bool> forked{false};
+
+void mark_forked()
+{
+    forked.store(true, std::memory_order_relaxed);
+}
 
 // Whether an element could name a daemon, however librrd reads it: a long option or a
 // DEF field has "daemon" in it, a short one is a cluster with the letter ("-d", "-Od",
@@ -39,6 +48,16 @@ daemon_place daemon_configured_place()
     }
     tsrm_env_unlock();
     return place;
+}
+
+zend_string *daemon_configured_address()
+{
+    tsrm_env_lock();
+    const char *address = getenv("RRDCACHED_ADDRESS");
+    zend_string *copy =
+        address != nullptr && address[0] != '\0' ? zend_string_init(address, strlen(address), 0) : nullptr;
+    tsrm_env_unlock();
+    return copy;
 }
 
 bool daemon_configured()
@@ -100,4 +119,70 @@ bool daemon_flush(const char *file)
     }
     // librrd reports an unreachable daemon by its message alone.
     return rrdc_flush_if_daemon(nullptr, file) == 0 && !rrd_test_error();
+}
+
+void daemon_fork_watch()
+{
+    // Once per process: the engine may start the module again, and a handler cannot be
+    // taken back (the module stays mapped, librrd_lifetime.h).
+    static pthread_once_t once = PTHREAD_ONCE_INIT;
+    pthread_once(&once, [] { pthread_atfork(nullptr, nullptr, mark_forked); });
+}
+
+void daemon_forget_inherited()
+{
+    if (forked.exchange(false, std::memory_order_relaxed)) {
+        // Threads the child started since may be on the daemon.
+        daemon_turn turn(daemon_turns_taken());
+        rrdc_disconnect();
+    }
+}
+
+const char *daemon_option_address(const call_reading &reading)
+{
+    const char *address = nullptr;
+    for (int i = 0; i < reading.item_count; ++i) {
+        const librrd_item &item = reading.items[i];
+        if (item.kind == librrd_item_kind::option && item.option->role == librrd_option_role::daemon &&
+            item.value != nullptr) {
+            address = item.value;
+        }
+    }
+    return address;
+}
+
+void daemon_name_in_message(const char *option_address)
+{
+    if (!rrd_test_error()) {
+        return;
+    }
+    std::string address = option_address != nullptr ? option_address : "";
+    if (address.empty()) {
+        tsrm_env_lock();
+        const char *configured = getenv("RRDCACHED_ADDRESS");
+        address = configured != nullptr ? configured : "";
+        tsrm_env_unlock();
+    }
+    const std::string message = rrd_get_error();
+    if (address.empty() || message.find(address) != std::string::npos || rrdc_is_connected(address.c_str())) {
+        return;
+    }
+    std::string note = " (rrdcached at " + address;
+    if (message.find("rrdcached") != std::string::npos || message.find("daemon") != std::string::npos) {
+        note += ")";
+    } else {
+        rrd_clear_error();
+        if (rrdc_connect(address.c_str()) == 0 && !rrd_test_error()) {
+            rrd_set_error(const_cast<char *>("%s"), message.c_str());
+            return;
+        }
+        std::string reason = rrd_test_error() ? rrd_get_error() : "";
+        const std::string prefix = "Unable to connect to rrdcached: ";
+        if (reason.compare(0, prefix.size(), prefix) == 0) {
+            reason.erase(0, prefix.size());
+        }
+        note += " could not be reached" + (reason.empty() ? std::string() : ": " + reason) + ")";
+    }
+    rrd_clear_error();
+    rrd_set_error(const_cast<char *>("%s%s"), message.c_str(), note.c_str());
 }

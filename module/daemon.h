@@ -3,6 +3,7 @@
 #pragma once
 
 #include "librrd/call_reading.h"
+#include "module/engine.h"
 #include "module/lock_turn.h"
 
 // True when RRDCACHED_ADDRESS names a daemon for every call of the process.
@@ -13,6 +14,9 @@ bool daemon_configured();
 // them relative to its own base folder (-b), which may be on another machine.
 enum class daemon_place { none, local, remote };
 daemon_place daemon_configured_place();
+
+// A copy of RRDCACHED_ADDRESS, nullptr when it names no daemon; the caller releases it.
+zend_string *daemon_configured_address();
 
 // True when the call read may talk to a daemon: one
 // is configured, or the vector names one as librrd reads it (the command's daemon option,
@@ -43,3 +47,26 @@ class daemon_turn : public lock_turn {
 // before they read a file; true when no daemon is configured. False with librrd's message
 // pending when the daemon cannot be reached or the flush fails.
 bool daemon_flush(const char *file);
+
+// librrd's client keeps its one connection in a static: a child that pcntl_fork() made
+// would share its parent's socket, and children talking on it at once read each other's
+// answers or wait for ever for one another has read. Registered once at module startup, a
+// fork handler marks the child; its first librrd call then drops the inherited connection
+// (rrdc_disconnect only closes the child's copy of the descriptor and sends nothing) and
+// librrd connects anew. Dropping it at that call rather than in the handler: librrd's
+// client lock, held by another thread at the fork, is never given back in the child, and
+// only a child that calls librrd waits for it then, as it would anyway.
+void daemon_fork_watch();
+void daemon_forget_inherited(); // before the call takes its turn
+
+// The address the command's daemon option gives librrd (the last one it reads), or nullptr.
+const char *daemon_option_address(const call_reading &reading);
+
+// After a call that was to go through a daemon (option_address, else RRDCACHED_ADDRESS) and left a message
+// while no connection to it is open: names the daemon in librrd's message, which is kept first. librrd says
+// only "Unable to connect to rrdcached: ..." or "Cannot connect to daemon", and where it falls back to the
+// local file, that file's error ("opening 'x.rrd': No such file or directory") overwrites the connection's.
+// So a message of the connection gets " (rrdcached at ADDRESS)"; any other gets " (rrdcached at ADDRESS could
+// not be reached: REASON)", the reason from a second attempt to connect (as long as librrd's own). A daemon
+// that answers that attempt leaves the message as it was. Run within the call's turn.
+void daemon_name_in_message(const char *option_address);

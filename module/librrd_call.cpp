@@ -80,14 +80,23 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
         return librrd_outcome::not_called;
     }
     librrd_error_clear_pending();
-    daemon_turn turn(daemon_turns_taken() && daemon_may_be_used(record.reading));
+    daemon_forget_inherited();
+    // Reading the vector for a daemon costs a walk; only calls that may reach one need it.
+    const bool turn_needed = daemon || daemon_may_be_used(record.reading);
+    daemon_turn turn(daemon_turns_taken() && turn_needed);
     bool succeeded = false;
-    bailout_guard([&] { succeeded = body.run(body.context, argc, argv, record.reading); },
-                  [&] {
-                      turn.release();
-                      made.release();
-                      pins.release();
-                  });
+    bailout_guard(
+        [&] {
+            succeeded = body.run(body.context, argc, argv, record.reading);
+            if (turn_needed) {
+                daemon_name_in_message(daemon_option_address(record.reading));
+            }
+        },
+        [&] {
+            turn.release();
+            made.release();
+            pins.release();
+        });
     turn.release();
     pins.restore_message();
     const librrd_outcome outcome = librrd_outcome_of(command, succeeded);

@@ -209,8 +209,10 @@ $expected = [
     // 1.9.0 answers.
     'tune' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory",
         '1.9.0/1.7.2' => 'fails: rrdcached@ADDRESS: Unknown command: tune', '1.9.0/1.9.0' => 'stored heartbeat 300'],
-    // To mend: restore writes a local file, whatever RRDCACHED_ADDRESS says.
-    'restore' => ['*' => 'not on the store, and a local file r.rrd'],
+    // librrd has no daemon path for restore: the module refuses it rather than write a
+    // local file the daemon does not see.
+    'restore' => ['*' => 'fails: restore cannot go through rrdcached at ADDRESS: librrd writes the database into a '
+        . 'local file, which a daemon over TCP does not see; unset RRDCACHED_ADDRESS to restore a local file'],
 ];
 
 $wrong = 0;

@@ -1,8 +1,7 @@
 <?php
 // SPDX-License-Identifier: MIT
-// Four children fetching at once through the connection to the store that their parent
-// made before it forked: each child's fetches, as "child N: A right, B wrong, C failed
-// (first failure)" or "child N: killed after S s" for one still running at the deadline.
+// Four children fetching at once through the store, forked after their parent connected:
+// each child's fetches, as "child N: A right, B wrong, C failed (first failure)" or "child N: killed after S s" for one still running at the deadline.
 //
 //   RRD_CLUSTER_DAEMON=ADDRESS:PORT php -d extension=rrd.so fork.php FILE SECONDS
 

@@ -130,11 +130,9 @@ cluster_partition() {
     return $status
 }
 
-# cluster_fork MODULE: four children fetching at once through the connection their parent
-# made, killed after 10 s: the run ends, every child accounted for. What they get today is
-# printed, not judged: the children's requests and answers mix on the one connection
-# (failures with "internal error while talking to rrdcached", children that wait forever
-# for an answer another one read), and how much depends on how they are scheduled.
+# cluster_fork MODULE: four children fetching at once, forked after their parent connected,
+# killed after 10 s: each child connects anew (the module drops the inherited connection
+# at a child's first call), and every fetch of every child gets the right rows.
 cluster_fork() {
     local module=$1 work status=0 out
     work=$(mktemp -d)
@@ -142,7 +140,7 @@ cluster_fork() {
     cluster_daemon /usr/bin/rrdcached "$work" || { rm -rf "$work"; return 1; }
     out=$(cd "$work/local" && cluster_php "$module" 60 fork.php f.rrd 10 2>&1) || status=1
     echo "cluster: fork: $(tr '\n' ';' <<<"$out")"
-    [ "$(grep -cE '^child [1-4]: ([0-9]+ right, [0-9]+ wrong, [0-9]+ failed|killed after 10 s)' <<<"$out")" -eq 4 ] || status=1
+    [ "$(grep -cE '^child [1-4]: 50 right, 0 wrong, 0 failed$' <<<"$out")" -eq 4 ] || status=1
     cluster_daemon_stop
     rm -rf "$work"
     return $status
@@ -202,7 +200,7 @@ leg_cluster() {
         cluster_kill_restart "$module"
     check "cluster: a fetch on an established connection while the link is down for 3 s blocks until it is back" \
         cluster_partition "$module"
-    check "cluster: four forked children fetching through one inherited connection end or are killed at 10 s" \
+    check "cluster: four forked children fetching at once each connect anew and get the right rows" \
         cluster_fork "$module"
     net_down
     trap - EXIT

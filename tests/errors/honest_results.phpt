@@ -83,25 +83,25 @@ var_dump(is_dir("$dir/folder"), file_exists("$dir/restored.rrd"), glob("$dir/non
 ?>
 --EXPECTF--
 update through an unreachable --daemon: false
-   'Unable to connect to rrdcached: No such file or directory'
+   'Unable to connect to rrdcached: No such file or directory (rrdcached at unix:/nonexistent/rrdcached.sock)'
 update with a template through it: false
-   'Unable to connect to rrdcached: No such file or directory'
+   'Unable to connect to rrdcached: No such file or directory (rrdcached at unix:/nonexistent/rrdcached.sock)'
 update through RRDCACHED_ADDRESS: false
-   'Unable to connect to rrdcached: No such file or directory'
+   'Unable to connect to rrdcached: No such file or directory (rrdcached at unix:/nonexistent/rrdcached.sock)'
 RRDUpdater through RRDCACHED_ADDRESS: 'Exception'
-   'Unable to connect to rrdcached: No such file or directory'
+   'Unable to connect to rrdcached: No such file or directory (rrdcached at unix:/nonexistent/rrdcached.sock)'
 tune through an unreachable --daemon: false
-   'Cannot connect to daemon'
+   'Cannot connect to daemon (rrdcached at unix:/nonexistent/rrdcached.sock)'
 fetch through RRDCACHED_ADDRESS: false
-   'Unable to connect to rrdcached: No such file or directory'
+   'Unable to connect to rrdcached: No such file or directory (rrdcached at unix:/nonexistent/rrdcached.sock)'
 xport through an unreachable --daemon: false (printed "rrd_xport failed")
-   'Unable to connect to rrdcached: No such file or directory'
+   'Unable to connect to rrdcached: No such file or directory (rrdcached at unix:/nonexistent/rrdcached.sock)'
 last through RRDCACHED_ADDRESS: false
-   'Unable to connect to rrdcached: No such file or directory'
+   'Unable to connect to rrdcached: No such file or directory (rrdcached at unix:/nonexistent/rrdcached.sock)'
 lastupdate through RRDCACHED_ADDRESS: false
-   'Unable to connect to rrdcached: No such file or directory'
+   'Unable to connect to rrdcached: No such file or directory (rrdcached at unix:/nonexistent/rrdcached.sock)'
 first through RRDCACHED_ADDRESS: false
-   'Unable to connect to rrdcached: No such file or directory'
+   'Unable to connect to rrdcached: No such file or directory (rrdcached at unix:/nonexistent/rrdcached.sock)'
 info through RRDCACHED_ADDRESS (its status alone counts): array
    'Unable to connect to rrdcached: No such file or directory'
 graph into a missing folder: false

@@ -52,7 +52,7 @@ $g = rrd_graph("$dir/g.png", ['--daemon', $address, '--start', $t, '--end', $t +
     'LINE1:a#ff0000', 'PRINT:a:MAX:%.0lf']);
 var_dump($g['calcpr']);
 
-// Without its daemon a call fails, as the rrdtool program reports it: reads that librrd
+// Without its daemon a call fails, as the rrdtool program reports it, the daemon named: reads that librrd
 // lets fall back to the file leave the connection message pending, and that is a failure;
 // the time points ask the daemon to flush the file first. rrd_info alone counts librrd's
 // result only: it reads the file and keeps the message pending.
@@ -118,14 +118,14 @@ array(1) {
 }
 -- the daemon stopped: librrd's message, quickly, no crash
 bool(false)
-update: false, request: socket error (-1) while talking to rrdcached
-fetch: false, Unable to connect to rrdcached: No such file or directory
+update: false, request: socket error (-1) while talking to rrdcached (rrdcached at unix:DIR/rrdcached.sock)
+fetch: false, Unable to connect to rrdcached: No such file or directory (rrdcached at unix:DIR/rrdcached.sock)
 create: true, 
-graph: false, Unable to connect to rrdcached: No such file or directory
-xport: false, Unable to connect to rrdcached: No such file or directory
+graph: false, Unable to connect to rrdcached: No such file or directory (rrdcached at unix:DIR/rrdcached.sock)
+xport: false, Unable to connect to rrdcached: No such file or directory (rrdcached at unix:DIR/rrdcached.sock)
 created locally: true
 rrd_info: array, Unable to connect to rrdcached: No such file or directory
-rrd_last: false, Unable to connect to rrdcached: No such file or directory
-rrd_lastupdate: false, Unable to connect to rrdcached: No such file or directory
-RRDUpdater: Unable to connect to rrdcached: No such file or directory
+rrd_last: false, Unable to connect to rrdcached: No such file or directory (rrdcached at unix:DIR/rrdcached.sock)
+rrd_lastupdate: false, Unable to connect to rrdcached: No such file or directory (rrdcached at unix:DIR/rrdcached.sock)
+RRDUpdater: Unable to connect to rrdcached: No such file or directory (rrdcached at unix:DIR/rrdcached.sock)
 bool(true)

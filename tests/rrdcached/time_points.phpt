@@ -41,15 +41,15 @@ foreach ($reads as $label => $read) {
     $before = $on_disk();
     echo "$label: the file still ends at $before, the call sees ", $read(), "\n";
 }
-echo "-- a flush that fails is a failure with librrd's message\n";
+echo "-- a flush that fails is a failure with librrd's message, the daemon named\n";
 putenv("RRDCACHED_ADDRESS=unix:$dir/none.sock");
-var_dump(rrd_last($db), rrd_error());
+var_dump(rrd_last($db), str_replace($dir, 'DIR', rrd_error()));
 putenv('RRDCACHED_ADDRESS');
 ?>
 --EXPECT--
 rrd_last: the file still ends at 0, the call sees 60
 rrd_lastupdate: the file still ends at 60, the call sees 120 ["2"]
 rrd_first: the file still ends at 120, the call sees -60
--- a flush that fails is a failure with librrd's message
+-- a flush that fails is a failure with librrd's message, the daemon named
 bool(false)
-string(57) "Unable to connect to rrdcached: No such file or directory"
+string(91) "Unable to connect to rrdcached: No such file or directory (rrdcached at unix:DIR/none.sock)"
