@@ -143,22 +143,24 @@ for loaded in pool master; do
         done
         grep -q " $inode *$work/ext/rrd.so\$" "/proc/$master/maps" || fail "master: does not map the last install after a reload"
         wait_socket "$work/fpm/fpm.sock" || fail "master: no socket after the reload"
-        code=$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$graph")
+        code=$(curl -s --max-time 30 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$graph")
         [ "$code" = 200 ] || fail "master: after the reload, the graph answered $code"
     fi
     fpm_stop
     if [ $loaded = master ]; then
         # Started afresh, the master maps the file now installed: written over in place.
         FPM_MASTER=1 fpm_start "$work/fpm" "$work/ext/rrd.so" "$work/data" "$port" || { fail "inplace: php-fpm and nginx did not start"; continue; }
-        curl -s -o /dev/null "http://127.0.0.1:$port$graph"
+        curl -s --max-time 10 -o /dev/null "http://127.0.0.1:$port$graph"
         install_once inplace "${builds[1]}"
+        # A process whose mapped code was written over crashes, or runs on garbage (its master
+        # has been seen spinning, answering nothing): each request gets 5 s.
         gateway=0
         for i in $(seq 16); do
-            [ "$(curl -s -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$graph")" != 502 ] || gateway=$((gateway + 1))
+            [ "$(curl -s --max-time 5 -o /dev/null -w '%{http_code}' "http://127.0.0.1:$port$graph")" = 200 ] || gateway=$((gateway + 1))
         done
         crashes=$(fpm_crashes)
-        [ "$crashes" -gt 0 ] && [ "$gateway" -gt 0 ] || fail "inplace: after the module was written over in place, $crashes workers crashed, nginx answered 502 $gateway times"
-        echo "install: written over in place once: $crashes workers crashed, 16 requests answered 502 $gateway times"
+        [ "$gateway" -gt 0 ] || fail "inplace: after the module was written over in place, $crashes workers crashed, $gateway of 16 requests failed"
+        echo "install: written over in place once: $crashes workers crashed, $gateway of 16 requests failed"
         fpm_stop
     fi
 done
