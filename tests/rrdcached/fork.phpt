@@ -3,7 +3,6 @@ Through a real rrdcached: children forked after the parent connected each get a 
 --EXTENSIONS--
 rrd
 pcntl
-posix
 --SKIPIF--
 <?php
 if (trim((string) shell_exec('command -v rrdcached')) === '') {
@@ -55,7 +54,7 @@ for ($c = 1; $c <= 4; $c++) {
         file_put_contents("$dir/child$c", "child $c: $right right, $wrong wrong, updates "
             . ($stored ? 'stored' : 'lost: ' . rrd_error()) . "\n");
         // Not exit(): the shutdown functions are the parent's (test_dir's removes the folder).
-        posix_kill(posix_getpid(), SIGKILL);
+        exec('kill -9 ' . getmypid());
     }
     $children[$pid] = $c;
 }
@@ -72,7 +71,7 @@ while ($children && microtime(true) < $deadline) {
     }
 }
 foreach ($children as $pid => $c) {
-    posix_kill($pid, 9);
+    exec('kill -9 ' . (int) $pid);
     pcntl_waitpid($pid, $status);
     file_put_contents("$dir/child$c", "child $c: killed after 45 s\n");
 }
