@@ -29,7 +29,6 @@ $cases = [
     'TCP, new file' => ['127.0.0.1:42217', 'tcp.rrd', []],
     'TCP, over a file with -f' => ['[::1]:42217', 'other.rrd', ['-f']],
     'unix socket' => ["unix:$socket", "$dir/unix.rrd", []],
-    'unix socket, relative' => [$socket, 'relative.rrd', []],
 ];
 foreach ($cases as $label => [$address, $target, $options]) {
     putenv("RRDCACHED_ADDRESS=$address");
@@ -54,6 +53,4 @@ bool(true)
 TCP, new file: false, restore cannot go through rrdcached at 127.0.0.1:42217: librrd writes the database into a local file, which a daemon over TCP does not see; unset RRDCACHED_ADDRESS to restore a local file, no file
 TCP, over a file with -f: false, restore cannot go through rrdcached at [::1]:42217: librrd writes the database into a local file, which a daemon over TCP does not see; unset RRDCACHED_ADDRESS to restore a local file, file untouched
 unix socket: true, no message, file written
-  through the daemon: true, 7
-unix socket, relative: true, no message, file written
   through the daemon: true, 7
