@@ -20,10 +20,10 @@ rrd_update("$dir/db.rrd", ['1700000300:5']);
 file_put_contents("$dir/db.xml", preg_replace('~<v>[^<]*</v>(</row>\s*</database>)~', '<v>5.0e+01</v>$1', rrdtool('dump', "$dir/db.rrd")));
 file_put_contents("$dir/empty.xml", '<rrd><version>0003</version><step>300</step><lastupdate>1700000000</lastupdate></rrd>');
 
-// The bytes a child writes to its standard output, given as $spec, and what it says.
-function child(array $command, array $spec): array
+// The bytes a child writes to its standard output, given as its descriptor $output, and what it says.
+function child(array $command, array $output): array
 {
-    $process = proc_open($command, [1 => $spec, 2 => ['pipe', 'w']], $pipes);
+    $process = proc_open($command, [1 => $output, 2 => ['pipe', 'w']], $pipes);
     $bytes = stream_get_contents($pipes[1]);
     $said = trim(stream_get_contents($pipes[2]));
     proc_close($process);
@@ -50,11 +50,11 @@ foreach ([
     'a pipe, -r' => [['pipe', 'w'], ['-f', '-r'], 'db.xml'],
     'a socket' => [['socket'], ['-f'], 'db.xml'],
     'a pipe, a dump without data sources' => [['pipe', 'w'], ['-f'], 'empty.xml'],
-] as $label => [$spec, $options, $xml]) {
+] as $label => [$output, $options, $xml]) {
     $code = '$ok = @rrd_restore(' . var_export("$dir/$xml", true) . ', "/dev/stdout", ' . var_export($options, true)
         . '); fwrite(STDERR, $ok ? "done" : error_get_last()["message"] ?? rrd_error());';
-    [$module, $said] = child(array_merge($php, ['-r', $code]), $spec);
-    [$program, $program_said] = child(array_merge(['rrdtool', 'restore'], $options, ["$dir/$xml", '/dev/stdout']), $spec);
+    [$module, $said] = child(array_merge($php, ['-r', $code]), $output);
+    [$program, $program_said] = child(array_merge(['rrdtool', 'restore'], $options, ["$dir/$xml", '/dev/stdout']), $output);
     echo "-- $label\n";
     $sound = $xml !== 'empty.xml';
     echo 'module: ', str_replace($dir, 'DIR', $said), '; ', described($module, 'module.rrd', $sound), "\n";
