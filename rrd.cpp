@@ -22,6 +22,7 @@ zend_result module_startup(int, int)
     librrd_keep_loaded();
     library_keep_loaded(reinterpret_cast<const void *>(&daemon_fork_watch));
     daemon_fork_watch();
+    daemon_wait_install();
     graphing_startup();
     xml_isolation_startup();
     result_keys_startup();

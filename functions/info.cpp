@@ -29,12 +29,17 @@ PHP_FUNCTION(rrd_info)
     // The file is checked and pinned (module/file_pins.h) as every call's is; a daemon
     // configured for the process reads it instead.
     zend_string *refusal = librrd_stack_refusal(2);
+    const bool daemon = daemon_configured();
+    daemon_wait_bounds bounds{0, 0};
+    if (refusal == nullptr && daemon) {
+        refusal = daemon_wait_bounds_read(&bounds);
+    }
     file_pins pins;
     if (refusal == nullptr) {
         const call_record record("info", 2, argv);
         refusal = librrd_input_refusal(record.reading);
         if (refusal == nullptr) {
-            refusal = pins.check(record.reading, daemon_configured());
+            refusal = pins.check(record.reading, daemon);
         }
         if (refusal == nullptr) {
             pins.apply(record.reading, argv);
@@ -49,16 +54,22 @@ PHP_FUNCTION(rrd_info)
     }
     info_list_ptr list;
     {
-        daemon_turn turn(daemon_turns_taken() && daemon_configured());
+        daemon_turn turn(daemon_turns_taken() && daemon);
+        std::optional<daemon_wait_scope> wait;
         bailout_guard(
             [&] {
+                if (daemon) {
+                    wait.emplace(bounds);
+                }
                 list.reset(rrd_info(2, librrd_args(argv)));
-                // Only a failure: a message pending beside a header may be an earlier call's.
-                if (!list && daemon_configured()) {
-                    daemon_name_in_message(nullptr);
+                // Only a failure is named: a message pending beside a header may be an
+                // earlier call's.
+                if (daemon && daemon_wait_finish(wait, "info", bounds, nullptr, !list)) {
+                    list.reset();
                 }
             },
             [&] {
+                wait.reset();
                 turn.release();
                 pins.release();
             });

@@ -4,6 +4,8 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,7 +34,147 @@ bool names_daemon(const char *element)
            (element[0] == '-' && element[1] != '-' && strpbrk(element + 1, "dD") != nullptr);
 }
 
+// The daemon the call was to use: the option's address, else RRDCACHED_ADDRESS.
+std::string address_of(const char *option_address)
+{
+    std::string address = option_address != nullptr ? option_address : "";
+    if (address.empty()) {
+        tsrm_env_lock();
+        const char *configured = getenv("RRDCACHED_ADDRESS");
+        address = configured != nullptr ? configured : "";
+        tsrm_env_unlock();
+    }
+    return address;
+}
+
+// Seconds with up to three decimals ("5", "0.25") as milliseconds; false for anything else
+// (read by hand: the script's locale may give strtod another decimal point).
+bool seconds_to_ms(const char *text, int *ms)
+{
+    long long whole = 0;
+    const char *at = text;
+    if (*at < '0' || *at > '9') {
+        return false;
+    }
+    for (; *at >= '0' && *at <= '9'; ++at) {
+        whole = whole * 10 + (*at - '0');
+        if (whole > INT_MAX / 1000) {
+            return false;
+        }
+    }
+    long long fraction = 0;
+    if (*at == '.') {
+        int digits = 0;
+        for (++at; *at >= '0' && *at <= '9'; ++at) {
+            if (++digits > 3) {
+                return false;
+            }
+            fraction = fraction * 10 + (*at - '0');
+        }
+        if (digits == 0) {
+            return false;
+        }
+        for (; digits < 3; ++digits) {
+            fraction *= 10;
+        }
+    }
+    if (*at != '\0') {
+        return false;
+    }
+    *ms = static_cast<int>(whole * 1000 + fraction);
+    return true;
+}
+
+// A bound as the messages show it: "5 s", "0.25 s".
+std::string bound_text(int ms)
+{
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+        text += "." + fraction;
+    }
+    return text + " s";
+}
+
 } // namespace
+
+zend_string *daemon_wait_bounds_read(daemon_wait_bounds *bounds)
+{
+    static constexpr struct {
+        const char *name;
+        int daemon_wait_bounds::*field;
+        int fallback_ms;
+    } settings[] = {
+        {"RRDCACHED_CONNECT_TIMEOUT", &daemon_wait_bounds::connect_ms, 5000},
+        {"RRDCACHED_TIMEOUT", &daemon_wait_bounds::operation_ms, 30000},
+    };
+    // The name of a value that is not one, and a copy of it (the lock is given back before
+    // the engine allocates).
+    const char *wrong = nullptr;
+    char shown[64] = "";
+    tsrm_env_lock();
+    for (const auto &setting : settings) {
+        const char *value = getenv(setting.name);
+        bounds->*setting.field = setting.fallback_ms;
+        if (value != nullptr && value[0] != '\0' && !seconds_to_ms(value, &(bounds->*setting.field)) &&
+            wrong == nullptr) {
+            wrong = setting.name;
+            snprintf(shown, sizeof shown, "%s", value);
+        }
+    }
+    tsrm_env_unlock();
+    if (wrong == nullptr) {
+        return nullptr;
+    }
+    return strpprintf(0, "%s is \"%s\", not a number of seconds (such as 5 or 0.5; 0 for no bound)", wrong,
+                      shown);
+}
+
+void daemon_wait_failed(const char *command, daemon_wait_end end, int error, const daemon_wait_bounds &bounds,
+                        const char *option_address)
+{
+    const std::string address = address_of(option_address);
+    std::string message = rrd_test_error() ? rrd_get_error() : std::string(command) + " failed";
+    std::string what;
+    switch (end) {
+    case daemon_wait_end::connect:
+        what = "could not be reached within " + bound_text(bounds.connect_ms);
+        break;
+    case daemon_wait_end::operation: what = "did not answer within " + bound_text(bounds.operation_ms); break;
+    default:
+        what = error != 0 ? std::string("broke off its answer: ") + strerror(error)
+                          : "closed the connection in the middle of its answer";
+        break;
+    }
+    message += " (rrdcached at " + address + " " + what + ")";
+    rrd_clear_error();
+    rrd_set_error(const_cast<char *>("%s"), message.c_str());
+    if (end != daemon_wait_end::connect) {
+        rrdc_disconnect();
+    }
+}
+
+bool daemon_wait_finish(std::optional<daemon_wait_scope> &wait, const char *command,
+                        const daemon_wait_bounds &bounds, const char *option_address, bool failed_call)
+{
+    const daemon_wait_end end = wait->ended();
+    bool failed = false;
+    if (end == daemon_wait_end::operation || end == daemon_wait_end::broken) {
+        daemon_wait_failed(command, end, wait->broken_errno(), bounds, option_address);
+        failed = true;
+    } else if (end == daemon_wait_end::connect) {
+        // As a daemon that refuses: librrd's answer (its fallback to the local file too)
+        // stands, and a failure names the daemon and the bound.
+        if (failed_call && rrd_test_error()) {
+            daemon_wait_failed(command, end, 0, bounds, option_address);
+        }
+    } else if (failed_call) {
+        daemon_name_in_message(option_address); // its attempt to connect is bounded too
+    }
+    wait.reset();
+    return failed;
+}
 
 daemon_place daemon_configured_place()
 {
@@ -156,13 +298,7 @@ void daemon_name_in_message(const char *option_address)
     if (!rrd_test_error()) {
         return;
     }
-    std::string address = option_address != nullptr ? option_address : "";
-    if (address.empty()) {
-        tsrm_env_lock();
-        const char *configured = getenv("RRDCACHED_ADDRESS");
-        address = configured != nullptr ? configured : "";
-        tsrm_env_unlock();
-    }
+    const std::string address = address_of(option_address);
     const std::string message = rrd_get_error();
     if (address.empty() || message.find(address) != std::string::npos || rrdc_is_connected(address.c_str())) {
         return;

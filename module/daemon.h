@@ -2,7 +2,10 @@
 // rrdcached: when librrd may talk to it, and the turns such calls take.
 #pragma once
 
+#include <optional>
+
 #include "librrd/call_reading.h"
+#include "librrd/daemon_wait.h"
 #include "module/engine.h"
 #include "module/lock_turn.h"
 
@@ -70,3 +73,24 @@ const char *daemon_option_address(const call_reading &reading);
 // not be reached: REASON)", the reason from a second attempt to connect (as long as librrd's own). A daemon
 // that answers that attempt leaves the message as it was. Run within the call's turn.
 void daemon_name_in_message(const char *option_address);
+
+// The bounds of the daemon's waits (librrd/daemon_wait.h), from the environment as librrd
+// reads RRDCACHED_ADDRESS: RRDCACHED_CONNECT_TIMEOUT for making a connection (5 s unless
+// set) and RRDCACHED_TIMEOUT for each send and each wait for an answer (30 s), in seconds
+// with up to three decimals, 0 for no bound. nullptr and the bounds set, or a refusal
+// naming the value that is not one, for the caller to raise.
+zend_string *daemon_wait_bounds_read(daemon_wait_bounds *bounds);
+
+// After a call whose daemon waits ended badly: librrd's message (else "COMMAND failed")
+// gets " (rrdcached at ADDRESS ...)", what went wrong and the bound. Past a wait for an
+// answer, librrd's connection, which may stand in the middle of one, is dropped.
+void daemon_wait_failed(const char *command, daemon_wait_end end, int error, const daemon_wait_bounds &bounds,
+                        const char *option_address);
+
+// Ends the daemon's part of a call, within its turn, before the scope closes: a wait for an
+// answer that ended badly fails the call, whatever librrd made of what it read (true, the
+// caller drops any result). Else, where failed_call (a message pending may be the call's
+// own), its message names the daemon: a connection not made in time as one librrd could
+// not make, otherwise as daemon_name_in_message names it.
+bool daemon_wait_finish(std::optional<daemon_wait_scope> &wait, const char *command,
+                        const daemon_wait_bounds &bounds, const char *option_address, bool failed_call);

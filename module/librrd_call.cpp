@@ -62,6 +62,15 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
     }
     const call_record record(command, argc, argv);
     const bool daemon = daemon_configured();
+    // Reading the vector for a daemon costs a walk; only calls that may reach one need it.
+    const bool turn_needed = daemon || daemon_may_be_used(record.reading);
+    daemon_wait_bounds bounds{0, 0};
+    if (turn_needed) {
+        if (zend_string *refusal = daemon_wait_bounds_read(&bounds)) {
+            caller_refuse(who, refusal);
+            return librrd_outcome::not_called;
+        }
+    }
     file_pins pins;
     made_file_check made;
     bool allowed = false;
@@ -81,18 +90,21 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
     }
     librrd_error_clear_pending();
     daemon_forget_inherited();
-    // Reading the vector for a daemon costs a walk; only calls that may reach one need it.
-    const bool turn_needed = daemon || daemon_may_be_used(record.reading);
     daemon_turn turn(daemon_turns_taken() && turn_needed);
     bool succeeded = false;
+    std::optional<daemon_wait_scope> wait;
     bailout_guard(
         [&] {
+            if (turn_needed) {
+                wait.emplace(bounds);
+            }
             succeeded = body.run(body.context, argc, argv, record.reading);
             if (turn_needed) {
-                daemon_name_in_message(daemon_option_address(record.reading));
+                daemon_wait_finish(wait, command, bounds, daemon_option_address(record.reading), true);
             }
         },
         [&] {
+            wait.reset();
             turn.release();
             made.release();
             pins.release();
