@@ -20,11 +20,6 @@
 #define DAEMON_WAIT_IMPORTS 1
 #endif
 
-extern "C" {
-#include <rrd.h>
-#include <rrd_client.h>
-}
-
 namespace {
 
 // The open scope of the thread: its bounds, and how its waits have ended so far.
@@ -336,8 +331,24 @@ bool installed = false;
 void install()
 {
 #ifdef DAEMON_WAIT_IMPORTS
+    // librrd's client as this module's own lookup finds it, among the module's
+    // dependencies. Looked up by name, not taken by address: a stand-in that a test
+    // preloads in librrd's place has no client, and the module must still load beside it.
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<void *>(&daemon_wait_install), &self) == 0 || self.dli_fname == nullptr) {
+        return;
+    }
+    void *module = dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (module == nullptr) {
+        return;
+    }
+    void *client = dlsym(module, "rrdc_connect");
+    dlclose(module);
+    if (client == nullptr) {
+        return;
+    }
     found_object object;
-    object.inside = reinterpret_cast<uintptr_t>(&rrdc_connect);
+    object.inside = reinterpret_cast<uintptr_t>(client);
     dl_iterate_phdr(point_imports, &object);
     installed = object.found && object.pointed > 0;
 #endif
