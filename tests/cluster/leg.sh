@@ -106,25 +106,41 @@ cluster_kill_restart() {
 }
 
 # cluster_partition MODULE: a fetch on an established connection while the store's link is
-# down for 3 s. Today it blocks until the link is back, and then succeeds: it takes at least
-# the 3 s.
+# down. With the default bounds (an answer awaited up to 30 s), a 3 s partition holds it
+# until the link is back, and then it succeeds: it takes at least the 3 s. With
+# RRDCACHED_TIMEOUT=1, an 8 s partition fails it after its bound, long before the link is
+# back, naming the daemon and the bound; the next fetch, once the link is back, connects
+# anew and succeeds.
 cluster_partition() {
-    local module=$1 work status=1 fetch took
+    local module=$1 work status=0 fetch took
     work=$(mktemp -d)
     mkdir "$work/local"
     cluster_daemon /usr/bin/rrdcached "$work" || { rm -rf "$work"; return 1; }
-    (cd "$work/local" && cluster_php "$module" 90 partition.php p.rrd "$work/go" >"$work/partition.out" 2>&1) &
-    fetch=$!
-    if cluster_lines "$work/partition.out" '^connected$' 1 30; then
-        net_cut store
-        touch "$work/go"
-        sleep 3
-        net_mend store
-    fi
-    wait "$fetch"
-    took=$(sed -n 's/^took \([0-9.]*\): 11 rows$/\1/p' "$work/partition.out")
-    echo "cluster: partition of 3 s: $(grep '^took' "$work/partition.out" || cat "$work/partition.out")"
-    [ -n "$took" ] && awk -v t="$took" 'BEGIN { exit !(t >= 2.9) }' && status=0
+    # partition_fetch NAME SECONDS BOUND: the fetches of partition.php around a partition.
+    partition_fetch() {
+        (cd "$work/local" && RRDCACHED_TIMEOUT=$3 cluster_php "$module" 120 partition.php "$1.rrd" "$work/$1.go" \
+            "$work/$1.mended" >"$work/$1.out" 2>&1) &
+        fetch=$!
+        if cluster_lines "$work/$1.out" '^connected$' 1 30; then
+            net_cut store
+            touch "$work/$1.go"
+            sleep "$2"
+            net_mend store
+        fi
+        touch "$work/$1.mended"
+        wait "$fetch"
+    }
+    partition_fetch waited 3 ''
+    took=$(sed -n 's/^took \([0-9.]*\): 11 rows$/\1/p' "$work/waited.out")
+    echo "cluster: partition of 3 s: $(grep '^took' "$work/waited.out" || cat "$work/waited.out")"
+    [ -n "$took" ] && awk -v t="$took" 'BEGIN { exit !(t >= 2.9) }' || status=1
+    partition_fetch bounded 8 1
+    took=$(sed -n 's/^took \([0-9.]*\): failed: .* (rrdcached at ADDRESS did not answer within 1 s)$/\1/p' \
+        "$work/bounded.out")
+    echo "cluster: partition of 8 s, RRDCACHED_TIMEOUT=1: $(grep -E '^(took|after)' "$work/bounded.out" | paste -sd ';' ||
+        cat "$work/bounded.out")"
+    [ -n "$took" ] && awk -v t="$took" 'BEGIN { exit !(t >= 0.9 && t < 7) }' || status=1
+    grep -q '^after: 11 rows$' "$work/bounded.out" || status=1
     cluster_daemon_stop
     rm -rf "$work"
     return $status
@@ -198,7 +214,7 @@ leg_cluster() {
     done
     check "cluster: rrdcached killed (-9) mid-stream and restarted: the collector's calls fail with a message, then recover" \
         cluster_kill_restart "$module"
-    check "cluster: a fetch on an established connection while the link is down for 3 s blocks until it is back" \
+    check "cluster: a fetch on an established connection while the link is down waits for it within its bound (3 s, default bounds), fails at its bound (8 s, RRDCACHED_TIMEOUT=1), and the next fetch connects anew" \
         cluster_partition "$module"
     check "cluster: four forked children fetching at once each connect anew and get the right rows" \
         cluster_fork "$module"

@@ -52,6 +52,7 @@ RRDGraph.md: examples 2
 RRDUpdater.md: examples 1
 notes.md: examples 1
 recipes.md: examples 3
+remote-store.md: examples 1
 rrd_create.md: examples 1
 rrd_error.md: examples 1
 rrd_fetch.md: examples 1
