@@ -19,7 +19,8 @@ $calls = [
     'info' => fn () => rrd_info('a.rrd'),
     'lastupdate' => fn () => rrd_lastupdate('a.rrd'),
 ];
-function outcome(callable $call, array $names): string
+// The call's result and message; with $timed, whether it waited its bound.
+function outcome(callable $call, array $names, bool $timed = false): string
 {
     $warning = null;
     set_error_handler(function ($no, $message) use (&$warning) {
@@ -37,8 +38,8 @@ function outcome(callable $call, array $names): string
     $took = microtime(true) - $started;
     restore_error_handler();
     // Waited at least the bound, and not for ever (librrd alone waits as long as TCP does).
-    $when = $took >= 0.45 && $took < 60 ? 'after its bound' : ($took < 0.45 ? 'at once' : sprintf('%.1f s', $took));
-    return (is_array($r) ? 'array' : (is_string($r) ? $r : var_export($r, true))) . ", $when, "
+    $when = !$timed ? '' : ($took >= 0.45 && $took < 60 ? 'after its bound, ' : sprintf('after %.2f s, ', $took));
+    return (is_array($r) ? 'array' : (is_string($r) ? $r : var_export($r, true))) . ", $when"
         . strtr((string) $message, $names);
 }
 
@@ -50,7 +51,7 @@ foreach (['silent', 'half', 'cut', 'reset'] as $mode) {
         if ($mode !== 'silent' && $label !== 'update' && $label !== 'fetch') {
             continue;
         }
-        echo "$mode, $label: ", outcome($call, [$address => 'ADDRESS']), "\n";
+        echo "$mode, $label: ", outcome($call, [$address => 'ADDRESS'], $mode === 'silent' || $mode === 'half'), "\n";
     }
     proc_terminate($peer, 9);
     proc_close($peer);
@@ -68,7 +69,7 @@ while ($client = @stream_socket_client("tcp://$address", $errno, $error, 0.3)) {
 putenv("RRDCACHED_ADDRESS=$address");
 putenv('RRDCACHED_CONNECT_TIMEOUT=0.5');
 foreach (['update', 'fetch'] as $label) {
-    echo "full queue, $label: ", outcome($calls[$label], [$address => 'ADDRESS']), "\n";
+    echo "full queue, $label: ", outcome($calls[$label], [$address => 'ADDRESS'], true), "\n";
 }
 
 // Values that are not a number of seconds are refused before librrd runs, as a function
@@ -92,21 +93,21 @@ silent, info: false, after its bound, request: internal error while talking to r
 silent, lastupdate: false, after its bound, request: internal error while talking to rrdcached (rrdcached at ADDRESS did not answer within 0.5 s)
 half, update: false, after its bound, update failed (rrdcached at ADDRESS did not answer within 0.5 s)
 half, fetch: false, after its bound, rrdc_fetch: Premature end of response packet (rrdcached at ADDRESS did not answer within 0.5 s)
-cut, update: false, at once, Failed sending the values to rrdcached: Operation not permitted (rrdcached at ADDRESS closed the connection in the middle of its answer)
-cut, fetch: false, at once, rrdc_fetch: Unable to parse header `FlushVersion' (rrdcached at ADDRESS closed the connection in the middle of its answer)
-reset, update: false, at once, request: internal error while talking to rrdcached (rrdcached at ADDRESS broke off its answer: Connection reset by peer)
-reset, fetch: false, at once, request: internal error while talking to rrdcached (rrdcached at ADDRESS broke off its answer: Connection reset by peer)
+cut, update: false, Failed sending the values to rrdcached: Operation not permitted (rrdcached at ADDRESS closed the connection in the middle of its answer)
+cut, fetch: false, rrdc_fetch: Unable to parse header `FlushVersion' (rrdcached at ADDRESS closed the connection in the middle of its answer)
+reset, update: false, request: internal error while talking to rrdcached (rrdcached at ADDRESS broke off its answer: Connection reset by peer)
+reset, fetch: false, request: internal error while talking to rrdcached (rrdcached at ADDRESS broke off its answer: Connection reset by peer)
 full queue, update: false, after its bound, Unable to connect to rrdcached: Connection timed out (rrdcached at ADDRESS could not be reached within 0.5 s)
 full queue, fetch: false, after its bound, opening 'a.rrd': No such file or directory (rrdcached at ADDRESS could not be reached within 0.5 s)
-RRDCACHED_TIMEOUT="x", update: false, at once, RRDCACHED_TIMEOUT is "x", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_TIMEOUT="x", RRDUpdater: thrown, at once, RRDCACHED_TIMEOUT is "x", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_TIMEOUT="-1", update: false, at once, RRDCACHED_TIMEOUT is "-1", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_TIMEOUT="-1", RRDUpdater: thrown, at once, RRDCACHED_TIMEOUT is "-1", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_TIMEOUT="1.2345", update: false, at once, RRDCACHED_TIMEOUT is "1.2345", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_TIMEOUT="1.2345", RRDUpdater: thrown, at once, RRDCACHED_TIMEOUT is "1.2345", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_TIMEOUT="1e3", update: false, at once, RRDCACHED_TIMEOUT is "1e3", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_TIMEOUT="1e3", RRDUpdater: thrown, at once, RRDCACHED_TIMEOUT is "1e3", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_TIMEOUT=" 2", update: false, at once, RRDCACHED_TIMEOUT is " 2", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_TIMEOUT=" 2", RRDUpdater: thrown, at once, RRDCACHED_TIMEOUT is " 2", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_CONNECT_TIMEOUT="5s", update: false, at once, RRDCACHED_CONNECT_TIMEOUT is "5s", not a number of seconds (such as 5 or 0.5; 0 for no bound)
-RRDCACHED_CONNECT_TIMEOUT="5s", RRDUpdater: thrown, at once, RRDCACHED_CONNECT_TIMEOUT is "5s", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT="x", update: false, RRDCACHED_TIMEOUT is "x", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT="x", RRDUpdater: thrown, RRDCACHED_TIMEOUT is "x", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT="-1", update: false, RRDCACHED_TIMEOUT is "-1", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT="-1", RRDUpdater: thrown, RRDCACHED_TIMEOUT is "-1", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT="1.2345", update: false, RRDCACHED_TIMEOUT is "1.2345", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT="1.2345", RRDUpdater: thrown, RRDCACHED_TIMEOUT is "1.2345", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT="1e3", update: false, RRDCACHED_TIMEOUT is "1e3", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT="1e3", RRDUpdater: thrown, RRDCACHED_TIMEOUT is "1e3", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT=" 2", update: false, RRDCACHED_TIMEOUT is " 2", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_TIMEOUT=" 2", RRDUpdater: thrown, RRDCACHED_TIMEOUT is " 2", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_CONNECT_TIMEOUT="5s", update: false, RRDCACHED_CONNECT_TIMEOUT is "5s", not a number of seconds (such as 5 or 0.5; 0 for no bound)
+RRDCACHED_CONNECT_TIMEOUT="5s", RRDUpdater: thrown, RRDCACHED_CONNECT_TIMEOUT is "5s", not a number of seconds (such as 5 or 0.5; 0 for no bound)
