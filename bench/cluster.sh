@@ -10,7 +10,7 @@
 #   updates the daemon acknowledged and lost to kill -9 (rows found after its restart on the
 #   journal and a flush), in 3 trials;
 #   the longest update call during a 10 s partition (the store's link down), with the
-#   default bounds and with RRDCACHED_TIMEOUT=2.
+#   default bounds and with RRDCACHED_CONNECT_TIMEOUT=2 RRDCACHED_TIMEOUT=2.
 #   bash bench/cluster.sh     (root; run by bench/run.sh)
 set -euo pipefail
 . "$(dirname "$0")/../scripts/common.sh"
@@ -115,13 +115,13 @@ for trial in 1 2 3; do
 done
 
 # The longest update during a 10 s partition, a sample every 20 ms: with the module's
-# bounds as they are by default (a wait for an answer up to 30 s), and with
-# RRDCACHED_TIMEOUT=2. Prints "LONGEST FAILED".
+# bounds as they are by default (a connection up to 5 s, a wait for an answer up to 30 s),
+# and with both bounds 2 s. Prints "LONGEST FAILED".
 partition_run() {
     local dir=$work/partition-$1 stream before
     mkdir -p "$dir/local"
     cluster_daemon /usr/bin/rrdcached "$dir"
-    (cd "$dir/local" && RRDCACHED_TIMEOUT=$2 cluster_php "$module" 120 stream.php s.rrd 100000 20 "$dir/stop" \
+    (cd "$dir/local" && RRDCACHED_CONNECT_TIMEOUT=$2 RRDCACHED_TIMEOUT=$2 cluster_php "$module" 120 stream.php s.rrd 100000 20 "$dir/stop" \
         >"$dir/stream.out" 2>&1) &
     stream=$!
     cluster_lines "$dir/stream.out" ' ok$' 20 30 >/dev/null
@@ -138,9 +138,9 @@ partition_run() {
 read -r longest failed < <(partition_run default '')
 echo "partition of 10 s: the longest update took $longest s; $failed calls failed"
 read -r bounded bounded_failed < <(partition_run bounded 2)
-echo "partition of 10 s, RRDCACHED_TIMEOUT=2: the longest update took $bounded s; $bounded_failed calls failed"
+echo "partition of 10 s, both bounds 2 s: the longest update took $bounded s; $bounded_failed calls failed"
 
 lost_range=$(printf '%s\n' "${lost[@]}" | sort -n | sed -n '1p;$p' | paste -sd '-' | sed 's/^\([0-9]*\)-\1$/\1/')
 echo "cluster: updates $(ratio "${rate[remote1]}" "${rate[local1]}") (1), $(ratio "${rate[remote4]}" "${rate[local4]}") (4)," \
     "$(ratio "${rate[remote16]}" "${rate[local16]}") (16 processes), fetch $(ratio "$local_fetch" "$remote_fetch")," \
-    "lost after kill -9: $lost_range, longest call in a 10 s partition: $longest s ($bounded s with RRDCACHED_TIMEOUT=2)"
+    "lost after kill -9: $lost_range, longest call in a 10 s partition: $longest s ($bounded s with bounds of 2 s)"
