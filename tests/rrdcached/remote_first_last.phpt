@@ -109,6 +109,7 @@ register_shutdown_function(function () use ($standin) {
     proc_close($standin);
 });
 $address = "127.0.0.1:$standin_port";
+$shown = fn (string $message) => str_replace([$dir, $address], ['DIR', 'ADDRESS'], $message);
 putenv("RRDCACHED_ADDRESS=$address");
 $outcome = fn ($r) => $r === false ? $shown(rrd_error()) : (string) (is_array($r) ? $r['last_update'] : $r);
 // What rrd_first(file, index) and rrd_last(file) give with librrd 1.7's client (librrd 1.8's
