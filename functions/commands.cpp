@@ -167,6 +167,27 @@ bool restore_finish(restore_target &target, bool range_check)
     return target.commit();
 }
 
+// librrd before 1.8 has no daemon path for tune: it flushes the file through the daemon,
+// changes the file of that name here and has the daemon forget it. A daemon on a unix
+// socket opens that same file; one over TCP opens a file under its own base folder, which
+// tune would leave as it is while it reports success. Such a tune is refused before librrd
+// runs, with a message pending. librrd 1.8 asks the daemon to tune its file.
+bool tune_reaches_file(const call_reading &reading)
+{
+    if (librrd_loaded_at_least(1, 8)) {
+        return true;
+    }
+    const std::string address = daemon_address_used(reading);
+    if (daemon_place_of(address.c_str()) != daemon_place::remote) {
+        return true;
+    }
+    rrd_set_error(
+        const_cast<char *>("tune cannot go through rrdcached at %s with librrd %s, whose tune changes a "
+                           "local file the daemon does not see"),
+        address.c_str(), rrd_strversion());
+    return false;
+}
+
 } // namespace
 
 PHP_FUNCTION(rrd_create)
@@ -203,7 +224,11 @@ PHP_FUNCTION(rrd_tune)
     if (!librrd_path_allowed(file)) {
         RETURN_FALSE;
     }
-    RETURN_BOOL(command_run("tune", file, options, rrd_tune));
+    RETURN_BOOL(arg_vector_call(caller::function, "tune", file, options,
+                                [](int argc, char **argv, const call_reading &reading) {
+                                    return tune_reaches_file(reading) &&
+                                           rrd_tune(argc, librrd_args(argv)) == 0;
+                                }) == librrd_outcome::succeeded);
 }
 
 PHP_FUNCTION(rrd_restore)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // rrd_first, rrd_last, rrd_lastupdate: points in time of one file, asked without a vector.
 #include <climits>
+#include <limits>
 
 #include "functions/parameters.h"
 #include "module/paths.h"
@@ -58,35 +59,127 @@ void text_list_to_entry(HashTable *result, zend_string *key, const librrd_list &
 // when a daemon is configured (what it holds is newer than the file), as librrd's own
 // commands do before they read a file. A daemon over TCP has the file under its own base
 // folder, not here: remote asks it instead of reading the file, as the rrdtool program
-// does. Not with librrd 1.7, whose client reads the daemon's answer from a stack frame that
-// has returned (1.8.0 copies it): there the file is read as before.
-// Which librrd clients may ask a daemon over TCP.
-enum class remote_ask { since_1_8, any_client };
-
+// does.
 template <typename Local, typename Remote>
-librrd_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote,
-                               remote_ask asks = remote_ask::since_1_8)
+librrd_outcome time_point_call(const char *command, const char *file, Local &&local, Remote &&remote)
 {
     // The vector librrd would read for file: "--", as librrd opens the name as it is, even
     // one that begins with "-". It goes through the checks of every call.
     char *argv[] = {const_cast<char *>(command), const_cast<char *>("--"), const_cast<char *>(file), nullptr};
     const daemon_place place = daemon_configured_place();
-    // Asking the daemon needs librrd 1.8's client, as above.
-    const bool ask =
-        place == daemon_place::remote && (asks == remote_ask::any_client || librrd_loaded_at_least(1, 8));
     // Without a daemon there is nothing to flush (and the environment is read once).
     // librrd reads the file as the vector names it: a path of the file checked
     // (module/file_pins.h), or the name.
     auto run = [&](int, char **vector) {
-        return (place == daemon_place::none || daemon_flush(file)) && (ask ? remote(file) : local(vector[2]));
+        return (place == daemon_place::none || daemon_flush(file)) &&
+               (place == daemon_place::remote ? remote(file) : local(vector[2]));
     };
     return librrd_call_run(caller::function, command, 3, argv, librrd_body_of(run));
 }
 
-// A call that only librrd's reading of the file can answer (given the path to read).
-template <typename Call> librrd_outcome time_point_call(const char *command, const char *file, Call &&call)
+// The daemon's INFO answer for file (librrd's client copies it, on 1.7 too), or null with
+// a message pending.
+info_list_ptr info_asked(const char *file)
 {
-    return time_point_call(command, file, call, call);
+    info_list_ptr info(rrdc_info(file));
+    if (!info && !rrd_test_error()) {
+        rrd_set_error(const_cast<char *>("rrdcached gave no information for %s"), file);
+    }
+    return info;
+}
+
+// The count under key in an INFO answer, or null.
+const unsigned long *info_count(const rrd_info_t *info, const char *key)
+{
+    for (const rrd_info_t *node = info; node != nullptr; node = node->next) {
+        if (node->type == RD_I_CNT && strcmp(node->key, key) == 0) {
+            return &node->value.u_cnt;
+        }
+    }
+    return nullptr;
+}
+
+// The last update in an INFO answer for file. The answer comes from another process: a
+// missing one, or one past what a time_t holds, is refused with a message pending.
+bool info_last_update(const rrd_info_t *info, const char *file, time_t *last_update)
+{
+    const unsigned long *value = info_count(info, "last_update");
+    if (value == nullptr) {
+        rrd_set_error(const_cast<char *>("rrdcached gave no last update for %s"), file);
+        return false;
+    }
+    if (*value > static_cast<unsigned long>(std::numeric_limits<time_t>::max())) {
+        rrd_set_error(const_cast<char *>("rrdcached gave a last update out of range for %s: %lu"), file,
+                      *value);
+        return false;
+    }
+    *last_update = static_cast<time_t>(*value);
+    return true;
+}
+
+// What rrd_last_r gives, from the daemon's INFO answer for file, with every client: the
+// daemon's LAST answers the last update rounded down to the step, where the file (and so
+// rrd_last here) has the second; and librrd 1.7's client reads that answer from a stack
+// frame that has returned.
+bool last_asked(const char *file, time_t *last)
+{
+    const info_list_ptr info(info_asked(file));
+    return info && info_last_update(info.get(), file, last);
+}
+
+// What rrd_first_r gives for archive index, from the daemon's INFO answer for file, for
+// librrd 1.7's client as last_asked: the start of the archive's oldest row, its rows
+// reaching back from the one that holds the last update. The answer comes from another
+// process: figures no file has (a zero) and a first row past what a time_t holds are refused.
+bool first_asked(const char *file, int index, time_t *first)
+{
+    const info_list_ptr info(info_asked(file));
+    time_t last_update = 0;
+    if (!info || !info_last_update(info.get(), file, &last_update)) {
+        return false;
+    }
+    // The archive's keys; an archive of which the answer names nothing is one the file
+    // does not have.
+    char prefix[32];
+    snprintf(prefix, sizeof prefix, "rra[%d].", index);
+    const size_t prefix_length = strlen(prefix);
+    bool archive = false;
+    for (const rrd_info_t *node = info.get(); node != nullptr && !archive; node = node->next) {
+        archive = strncmp(node->key, prefix, prefix_length) == 0;
+    }
+    if (!archive) {
+        rrd_set_error(const_cast<char *>("invalid rraindex number"));
+        return false;
+    }
+    char rows_key[48];
+    char pdp_key[48];
+    snprintf(rows_key, sizeof rows_key, "%srows", prefix);
+    snprintf(pdp_key, sizeof pdp_key, "%spdp_per_row", prefix);
+    const char *keys[] = {"step", rows_key, pdp_key};
+    unsigned long figures[3];
+    for (size_t i = 0; i < 3; ++i) {
+        const unsigned long *value = info_count(info.get(), keys[i]);
+        if (value == nullptr) {
+            rrd_set_error(const_cast<char *>("rrdcached gave no %s for %s"), keys[i], file);
+            return false;
+        }
+        figures[i] = *value;
+    }
+    const auto [step, rows, pdp_per_row] = figures;
+    // Each row spans step * pdp_per_row seconds; the oldest starts rows - 1 rows before
+    // the one that holds the last update (a difference of two counts of a time_t: no overflow).
+    time_t row_span = 0;
+    time_t reach = 0;
+    if (step == 0 || rows == 0 || pdp_per_row == 0 || __builtin_mul_overflow(step, pdp_per_row, &row_span) ||
+        __builtin_mul_overflow(rows - 1, row_span, &reach)) {
+        rrd_set_error(
+            const_cast<char *>("rrdcached gave archive %d of %s a step of %lu, %lu rows and %lu pdp_per_row, "
+                               "which give no first row"),
+            index, file, step, rows, pdp_per_row);
+        return false;
+    }
+    *first = last_update - last_update % row_span - reach;
+    return true;
 }
 
 // What rrd_lastupdate_r gives, from the daemon's INFO answer for file: its last update and
@@ -96,11 +189,8 @@ template <typename Call> librrd_outcome time_point_call(const char *command, con
 bool lastupdate_asked(const char *file, time_t *last_update, unsigned long *count, librrd_list *names,
                       librrd_list *values)
 {
-    const info_list_ptr info(rrdc_info(file));
-    if (!info) {
-        if (!rrd_test_error()) {
-            rrd_set_error(const_cast<char *>("rrdcached gave no information for %s"), file);
-        }
+    const info_list_ptr info(info_asked(file));
+    if (!info || !info_last_update(info.get(), file, last_update)) {
         return false;
     }
     static constexpr char prefix[] = "ds[";
@@ -117,20 +207,12 @@ bool lastupdate_asked(const char *file, time_t *last_update, unsigned long *coun
         *length = key_length - prefix_length - suffix_length;
         return true;
     };
-    bool dated = false;
     size_t sources = 0;
     size_t length = 0;
     for (const rrd_info_t *node = info.get(); node != nullptr; node = node->next) {
-        if (node->type == RD_I_CNT && strcmp(node->key, "last_update") == 0) {
-            *last_update = static_cast<time_t>(node->value.u_cnt);
-            dated = true;
-        } else if (source_of(node, &length)) {
+        if (source_of(node, &length)) {
             ++sources;
         }
-    }
-    if (!dated) {
-        rrd_set_error(const_cast<char *>("rrdcached gave no last update for %s"), file);
-        return false;
     }
     if (sources > 0) {
         names->list = static_cast<char **>(calloc(sources, sizeof(char *)));
@@ -185,8 +267,11 @@ PHP_FUNCTION(rrd_first)
     if (time_point_call(
             "first", file,
             [&](const char *path) { return (first = rrd_first_r(path, static_cast<int>(index))) != -1; },
-            [&](const char *path) { return (first = rrdc_first(path, static_cast<int>(index))) != -1; }) !=
-        librrd_outcome::succeeded) {
+            [&](const char *path) {
+                return librrd_loaded_at_least(1, 8)
+                           ? (first = rrdc_first(path, static_cast<int>(index))) != -1
+                           : first_asked(path, static_cast<int>(index), &first);
+            }) != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }
     RETURN_LONG(static_cast<zend_long>(first));
@@ -202,7 +287,7 @@ PHP_FUNCTION(rrd_last)
     time_t last = -1;
     if (time_point_call(
             "last", file, [&](const char *path) { return (last = rrd_last_r(path)) != -1; },
-            [&](const char *path) { return (last = rrdc_last(path)) != -1; }) != librrd_outcome::succeeded) {
+            [&](const char *path) { return last_asked(path, &last); }) != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }
     RETURN_LONG(static_cast<zend_long>(last));
@@ -220,7 +305,7 @@ PHP_FUNCTION(rrd_lastupdate)
     librrd_list name_list;
     librrd_list value_list;
     // A daemon over TCP answers from its own file, which is not here: its INFO has what
-    // lastupdate reads. librrd 1.7's client copies that answer (unlike first's and last's).
+    // lastupdate reads.
     auto outcome = time_point_call(
         "lastupdate", file,
         [&](const char *path) {
@@ -237,8 +322,7 @@ PHP_FUNCTION(rrd_lastupdate)
         },
         [&](const char *path) {
             return lastupdate_asked(path, &last_update, &count, &name_list, &value_list);
-        },
-        remote_ask::any_client);
+        });
     if (outcome != librrd_outcome::succeeded) {
         RETURN_FALSE;
     }

@@ -176,18 +176,21 @@ bool daemon_wait_finish(std::optional<daemon_wait_scope> &wait, const char *comm
     return failed;
 }
 
+daemon_place daemon_place_of(const char *address)
+{
+    if (address == nullptr || address[0] == '\0') {
+        return daemon_place::none;
+    }
+    const bool unix_socket = address[0] == '/' || strncmp(address, "unix:", 5) == 0;
+    return unix_socket ? daemon_place::local : daemon_place::remote;
+}
+
 daemon_place daemon_configured_place()
 {
     // The engine's putenv() changes the environment under this lock, in thread-safe
     // builds; getenv's pointer is good only while it is held.
     tsrm_env_lock();
-    const char *address = getenv("RRDCACHED_ADDRESS");
-    daemon_place place = daemon_place::none;
-    if (address != nullptr && address[0] != '\0') {
-        // librrd's client tells them apart so.
-        const bool unix_socket = address[0] == '/' || strncmp(address, "unix:", 5) == 0;
-        place = unix_socket ? daemon_place::local : daemon_place::remote;
-    }
+    const daemon_place place = daemon_place_of(getenv("RRDCACHED_ADDRESS"));
     tsrm_env_unlock();
     return place;
 }
@@ -290,6 +293,18 @@ const char *daemon_option_address(const call_reading &reading)
             address = item.value;
         }
     }
+    return address;
+}
+
+std::string daemon_address_used(const call_reading &reading)
+{
+    if (const char *option = daemon_option_address(reading)) {
+        return option;
+    }
+    tsrm_env_lock();
+    const char *configured = getenv("RRDCACHED_ADDRESS");
+    std::string address = configured != nullptr ? configured : "";
+    tsrm_env_unlock();
     return address;
 }
 

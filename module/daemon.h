@@ -9,6 +9,8 @@
 #include "module/engine.h"
 #include "module/lock_turn.h"
 
+#include <string>
+
 // True when RRDCACHED_ADDRESS names a daemon for every call of the process.
 bool daemon_configured();
 
@@ -17,6 +19,10 @@ bool daemon_configured();
 // them relative to its own base folder (-b), which may be on another machine.
 enum class daemon_place { none, local, remote };
 daemon_place daemon_configured_place();
+
+// Where the daemon at address opens them, as librrd's client tells a unix socket from TCP
+// (none for an empty address).
+daemon_place daemon_place_of(const char *address);
 
 // A copy of RRDCACHED_ADDRESS, nullptr when it names no daemon; the caller releases it.
 zend_string *daemon_configured_address();
@@ -64,6 +70,10 @@ void daemon_forget_inherited(); // before the call takes its turn
 
 // The address the command's daemon option gives librrd (the last one it reads), or nullptr.
 const char *daemon_option_address(const call_reading &reading);
+
+// The daemon the command talks to: its daemon option's address (an empty one names none,
+// as librrd's client reads it), else RRDCACHED_ADDRESS; empty when it names none.
+std::string daemon_address_used(const call_reading &reading);
 
 // After a call that was to go through a daemon (option_address, else RRDCACHED_ADDRESS) and left a message
 // while no connection to it is open: names the daemon in librrd's message, which is kept first. librrd says

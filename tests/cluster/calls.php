@@ -198,16 +198,16 @@ $expected = [
     'xport' => ['*' => 'y 2 4 U U U'],
     'graph' => ['*' => 'max 3'],
     'info' => ['*' => 'last_update t+120, heartbeat 120'],
-    // To mend for a 1.7.2 client: the module reads the local file there (librrd 1.7's
-    // client reads the daemon's answer from memory it has released); it could ask the
-    // daemon itself.
-    'first' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory", '1.9.0/*' => 't-59820'],
-    'last' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory", '1.9.0/*' => 't+120'],
+    // A 1.7.2 client's answers built from the daemon's INFO (its client reads the answers to
+    // FIRST and LAST from memory it has released), after a flush.
+    'first' => ['*' => 't-59820'],
+    'last' => ['*' => 't+120'],
     // Built from the daemon's INFO, after a flush.
     'lastupdate' => ['*' => 't+120 ["3","4"]'],
-    // A 1.7.2 client tunes the local file; a 1.9.0 client asks the daemon, which only
-    // 1.9.0 answers.
-    'tune' => ['1.7.2/*' => "fails: opening 'a.rrd': No such file or directory",
+    // A 1.7.2 client's tune changes the local file: the module refuses it. A 1.9.0 client
+    // asks the daemon, which only 1.9.0 answers.
+    'tune' => ['1.7.2/*' => 'fails: tune cannot go through rrdcached at ADDRESS with librrd 1.7.2, whose tune changes '
+        . 'a local file the daemon does not see',
         '1.9.0/1.7.2' => 'fails: rrdcached@ADDRESS: Unknown command: tune', '1.9.0/1.9.0' => 'stored heartbeat 300'],
     // librrd has no daemon path for restore: the module refuses it rather than write a
     // local file the daemon does not see.

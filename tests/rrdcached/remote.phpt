@@ -1,5 +1,5 @@
 --TEST--
-Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does, and rrd_lastupdate builds its result from the daemon's INFO, a templated update takes the order of the daemon's file, and many values go in parts the client can send; open_basedir cannot reach the files it opens
+Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does (librrd 1.7's client: its INFO), and rrd_lastupdate builds its result from the daemon's INFO, a templated update takes the order of the daemon's file, and many values go in parts the client can send; open_basedir cannot reach the files it opens
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -41,31 +41,33 @@ putenv("RRDCACHED_ADDRESS=$address");
 var_dump(rrd_update($name, [($t + 60) . ':1', ($t + 130) . ':2']), file_exists($name));
 $program = fn (string ...$arguments) => trim((string) shell_exec('rrdtool '
     . implode(' ', array_map('escapeshellarg', $arguments)) . ' 2>&1'));
-// librrd 1.7's client reads the daemon's answer from memory it has released: there the
-// module reads the file itself, which is not here.
+// librrd 1.8's client asks the daemon's FIRST and LAST; 1.7's reads their answers from
+// memory it has released, and the module answers from the daemon's INFO instead.
 $asks = version_compare(rrd_version(), '1.8.0', '>=');
-$unasked = "opening 'NAME': No such file or directory";
 $shown = fn ($r) => $r === false ? str_replace([$dir, $address, $name], ['DIR', 'ADDRESS', 'NAME'], rrd_error()) : $r - $t;
-// The daemon answers the last update rounded down to the step.
+// The daemon's LAST answers the last update rounded down to the step; INFO, the last
+// update itself, as the file gives it.
 foreach ([
-    'rrd_last' => [fn () => rrd_last($name), ['last', $name], 120],
-    'rrd_first' => [fn () => rrd_first($name), ['first', $name], -120],
-    'rrd_first, archive 1' => [fn () => rrd_first($name, 1), ['first', '--rraindex', '1', $name], -420],
-] as $label => [$call, $arguments, $expected]) {
+    'rrd_last' => [fn () => rrd_last($name), ['last', $name], 120, 130],
+    'rrd_first' => [fn () => rrd_first($name), ['first', $name], -120, -120],
+    'rrd_first, archive 1' => [fn () => rrd_first($name, 1), ['first', '--rraindex', '1', $name], -420, -420],
+] as $label => [$call, $arguments, $asked, $from_info]) {
     $r = $shown($call());
     $told = (int) $program(...$arguments) - $t;
-    echo "$label: ", $r === ($asks ? $expected : $unasked) ? 'as expected' : $r,
-        $told === $expected ? '' : ", the program: $told", "\n";
+    echo "$label: ", $r === ($asks ? $asked : $from_info) ? 'as expected' : $r,
+        $told === $asked ? '' : ", the program: $told", "\n";
 }
 
 echo "-- what the daemon refuses (the flush first, then the question)\n";
 foreach ([
     'a file it does not have' => [fn () => rrd_last('none.rrd'), 'rrdcached@ADDRESS: No such file: DIR/base/none.rrd.'],
-    'an archive the file does not have' => [fn () => rrd_first($name, 7), 'rrdcached@ADDRESS: RRD Error: invalid rraindex number'],
+    // The message librrd's own rrd_first gives where the module reads INFO.
+    'an archive the file does not have' => [fn () => rrd_first($name, 7),
+        $asks ? 'rrdcached@ADDRESS: RRD Error: invalid rraindex number' : 'invalid rraindex number'],
     'an absolute path' => [fn () => rrd_last("$dir/base/$name"), 'absolute path names not allowed when talking to a remote daemon'],
 ] as $label => [$call, $expected]) {
     $r = $shown($call());
-    echo "$label: ", $r === $expected || (!$asks && $r === $unasked) ? 'as expected' : $r, "\n";
+    echo "$label: ", $r === $expected ? 'as expected' : $r, "\n";
 }
 echo "-- rrd_lastupdate asks the daemon (after a flush): the result the file gives locally\n";
 // Two sources, one of them never updated, and values the daemon still holds.
