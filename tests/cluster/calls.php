@@ -198,8 +198,9 @@ $expected = [
     'xport' => ['*' => 'y 2 4 U U U'],
     'graph' => ['*' => 'max 3'],
     'info' => ['*' => 'last_update t+120, heartbeat 120'],
-    // A 1.7.2 client's answers built from the daemon's INFO (its client reads the answers to
-    // FIRST and LAST from memory it has released), after a flush.
+    // Built from the daemon's INFO after a flush: first on a 1.7.2 client (which reads the
+    // answer to FIRST from memory it has released), last on every client (the daemon's LAST
+    // rounds down to the step).
     'first' => ['*' => 't-59820'],
     'last' => ['*' => 't+120'],
     // Built from the daemon's INFO, after a flush.
