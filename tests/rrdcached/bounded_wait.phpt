@@ -6,7 +6,7 @@ rrd
 <?php
 // SPDX-License-Identifier: MIT
 require __DIR__ . '/../fixtures.inc';
-require __DIR__ . '/peer.inc';
+require __DIR__ . '/../daemon_peer.inc';
 $dir = test_dir();
 chdir($dir);
 $t = 1700000000 - 1700000000 % 60;
