@@ -8,16 +8,19 @@ rrd
 require __DIR__ . '/../fixtures.inc';
 require __DIR__ . '/../daemon_peer.inc';
 $dir = test_dir();
-chdir($dir);
+// Whole paths: where librrd falls back to a file here, a relative name would be the
+// process's (under the thread-safe engine, not this request's folder), which other tests
+// share.
+$file = "$dir/a.rrd";
 $t = 1700000000 - 1700000000 % 60;
 $calls = [
-    'update' => fn () => rrd_update('a.rrd', [($t + 60) . ':1']),
-    'RRDUpdater' => fn () => (new RRDUpdater('a.rrd'))->update(['v' => 1], (string) ($t + 60)),
-    'fetch' => fn () => rrd_fetch('a.rrd', ['AVERAGE', '--start', (string) $t, '--end', (string) ($t + 60)]),
-    'graph' => fn () => rrd_graph('g.png', ['--start', (string) $t, '--end', (string) ($t + 60),
-        'DEF:a=a.rrd:v:AVERAGE', 'LINE1:a#ff0000']),
-    'info' => fn () => rrd_info('a.rrd'),
-    'lastupdate' => fn () => rrd_lastupdate('a.rrd'),
+    'update' => fn () => rrd_update($file, [($t + 60) . ':1']),
+    'RRDUpdater' => fn () => (new RRDUpdater($file))->update(['v' => 1], (string) ($t + 60)),
+    'fetch' => fn () => rrd_fetch($file, ['AVERAGE', '--start', (string) $t, '--end', (string) ($t + 60)]),
+    'graph' => fn () => rrd_graph("$dir/g.png", ['--start', (string) $t, '--end', (string) ($t + 60),
+        "DEF:a=$file:v:AVERAGE", 'LINE1:a#ff0000']),
+    'info' => fn () => rrd_info($file),
+    'lastupdate' => fn () => rrd_lastupdate($file),
 ];
 // The call's result and message; with $timed, whether it waited its bound.
 function outcome(callable $call, array $names, bool $timed = false): string
@@ -51,7 +54,7 @@ foreach (['silent', 'half', 'cut', 'reset'] as $mode) {
         if ($mode !== 'silent' && $label !== 'update' && $label !== 'fetch') {
             continue;
         }
-        echo "$mode, $label: ", outcome($call, [$address => 'ADDRESS'], $mode === 'silent' || $mode === 'half'), "\n";
+        echo "$mode, $label: ", outcome($call, [$address => 'ADDRESS', $dir => 'DIR'], $mode === 'silent' || $mode === 'half'), "\n";
     }
     proc_terminate($peer, 9);
     proc_close($peer);
@@ -69,7 +72,7 @@ while ($client = @stream_socket_client("tcp://$address", $errno, $error, 0.3)) {
 putenv("RRDCACHED_ADDRESS=$address");
 putenv('RRDCACHED_CONNECT_TIMEOUT=0.5');
 foreach (['update', 'fetch'] as $label) {
-    echo "full queue, $label: ", outcome($calls[$label], [$address => 'ADDRESS'], true), "\n";
+    echo "full queue, $label: ", outcome($calls[$label], [$address => 'ADDRESS', $dir => 'DIR'], true), "\n";
 }
 
 // Values that are not a number of seconds are refused before librrd runs, as a function
@@ -98,7 +101,7 @@ cut, fetch: false, rrdc_fetch: Unable to parse header `FlushVersion' (rrdcached 
 reset, update: false, request: internal error while talking to rrdcached (rrdcached at ADDRESS broke off its answer: Connection reset by peer)
 reset, fetch: false, request: internal error while talking to rrdcached (rrdcached at ADDRESS broke off its answer: Connection reset by peer)
 full queue, update: false, after its bound, Unable to connect to rrdcached: Connection timed out (rrdcached at ADDRESS could not be reached within 0.5 s)
-full queue, fetch: false, after its bound, opening 'a.rrd': No such file or directory (rrdcached at ADDRESS could not be reached within 0.5 s)
+full queue, fetch: false, after its bound, opening 'DIR/a.rrd': No such file or directory (rrdcached at ADDRESS could not be reached within 0.5 s)
 RRDCACHED_TIMEOUT="x", update: false, RRDCACHED_TIMEOUT is "x", not a number of seconds (such as 5 or 0.5; 0 for no bound)
 RRDCACHED_TIMEOUT="x", RRDUpdater: thrown, RRDCACHED_TIMEOUT is "x", not a number of seconds (such as 5 or 0.5; 0 for no bound)
 RRDCACHED_TIMEOUT="-1", update: false, RRDCACHED_TIMEOUT is "-1", not a number of seconds (such as 5 or 0.5; 0 for no bound)

@@ -27,9 +27,12 @@ register_shutdown_function(function () use ($daemon) {
 $asks = version_compare(rrd_version(), '1.8.0', '>=');
 $layout = ['--start', 1700000000, '--step', 60, 'DS:v:GAUGE:120:U:U', 'RRA:AVERAGE:0.5:1:5'];
 // The daemon's file and one of the same name here: a tune that changed this one would report
-// success while the daemon's kept its heartbeat.
+// success while the daemon's kept its heartbeat. Made and read by its whole path: the
+// thread-safe engine's working folder is the request's own, not the process's, where
+// librrd would make a relative one.
+$local = "$dir/here/a.rrd";
 rrd_create("$dir/base/a.rrd", $layout);
-rrd_create('a.rrd', $layout);
+rrd_create($local, $layout);
 rrd_create("$dir/base/u.rrd", $layout);
 $heartbeat = function (string $file) {
     putenv('RRDCACHED_ADDRESS');
@@ -50,11 +53,11 @@ foreach ([
     // The daemon's file, and the name tune is given: over TCP, relative to its folder.
     $daemons = $tcp ? "$dir/base/a.rrd" : "$dir/base/u.rrd";
     $file = $tcp ? 'a.rrd' : $daemons;
-    $before = [$heartbeat('a.rrd'), $heartbeat($daemons)];
+    $before = [$heartbeat($local), $heartbeat($daemons)];
     putenv($configured === null ? 'RRDCACHED_ADDRESS' : "RRDCACHED_ADDRESS=$configured");
     $r = rrd_tune($file, [...$option, '--heartbeat', "v:$beat"]);
     $error = rrd_error();
-    $got = [$r, $error, $heartbeat('a.rrd'), $heartbeat($daemons)];
+    $got = [$r, $error, $heartbeat($local), $heartbeat($daemons)];
     // Over TCP only librrd 1.8's tune changes the daemon's file; none changes the one here.
     $refused = $tcp && !$asks;
     $want = [!$refused, $refused ? $refusal($named) : false, $before[0], $refused ? $before[1] : $beat];
