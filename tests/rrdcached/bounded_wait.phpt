@@ -8,10 +8,11 @@ rrd
 require __DIR__ . '/../fixtures.inc';
 require __DIR__ . '/../daemon_peer.inc';
 $dir = test_dir();
-// Whole paths: where librrd falls back to a file here, a relative name would be the
-// process's (under the thread-safe engine, not this request's folder), which other tests
-// share.
-$file = "$dir/a.rrd";
+chdir($dir);
+// A daemon over TCP takes relative names only. Where librrd falls back to a file here, it
+// opens the name in the process's working folder, which under the thread-safe engine is
+// not this request's and is shared with other tests: a name no test makes.
+$file = 'never-made.rrd';
 $t = 1700000000 - 1700000000 % 60;
 $calls = [
     'update' => fn () => rrd_update($file, [($t + 60) . ':1']),
@@ -101,7 +102,7 @@ cut, fetch: false, rrdc_fetch: Unable to parse header `FlushVersion' (rrdcached 
 reset, update: false, request: internal error while talking to rrdcached (rrdcached at ADDRESS broke off its answer: Connection reset by peer)
 reset, fetch: false, request: internal error while talking to rrdcached (rrdcached at ADDRESS broke off its answer: Connection reset by peer)
 full queue, update: false, after its bound, Unable to connect to rrdcached: Connection timed out (rrdcached at ADDRESS could not be reached within 0.5 s)
-full queue, fetch: false, after its bound, opening 'DIR/a.rrd': No such file or directory (rrdcached at ADDRESS could not be reached within 0.5 s)
+full queue, fetch: false, after its bound, opening 'never-made.rrd': No such file or directory (rrdcached at ADDRESS could not be reached within 0.5 s)
 RRDCACHED_TIMEOUT="x", update: false, RRDCACHED_TIMEOUT is "x", not a number of seconds (such as 5 or 0.5; 0 for no bound)
 RRDCACHED_TIMEOUT="x", RRDUpdater: thrown, RRDCACHED_TIMEOUT is "x", not a number of seconds (such as 5 or 0.5; 0 for no bound)
 RRDCACHED_TIMEOUT="-1", update: false, RRDCACHED_TIMEOUT is "-1", not a number of seconds (such as 5 or 0.5; 0 for no bound)

@@ -1,5 +1,5 @@
 --TEST--
-Through an rrdcached over TCP, whose files are under its own base folder: rrd_first and rrd_last ask it, as the rrdtool program does (librrd 1.7's client: its INFO), and rrd_lastupdate builds its result from the daemon's INFO, a templated update takes the order of the daemon's file, and many values go in parts the client can send; open_basedir cannot reach the files it opens
+Through an rrdcached over TCP, whose files are under its own base folder: rrd_first asks it, as the rrdtool program does (librrd 1.7's client: its INFO), rrd_last answers from its INFO to the second, and rrd_lastupdate builds its result from the daemon's INFO, a templated update takes the order of the daemon's file, and many values go in parts the client can send; open_basedir cannot reach the files it opens
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -41,21 +41,21 @@ putenv("RRDCACHED_ADDRESS=$address");
 var_dump(rrd_update($name, [($t + 60) . ':1', ($t + 130) . ':2']), file_exists($name));
 $program = fn (string ...$arguments) => trim((string) shell_exec('rrdtool '
     . implode(' ', array_map('escapeshellarg', $arguments)) . ' 2>&1'));
-// librrd 1.8's client asks the daemon's FIRST and LAST; 1.7's reads their answers from
-// memory it has released, and the module answers from the daemon's INFO instead.
+// librrd 1.8's client asks the daemon's FIRST; 1.7's reads its answer from memory it has
+// released, and the module answers from the daemon's INFO instead. rrd_last answers from
+// INFO with every client: the daemon's LAST, which the rrdtool program prints, rounds the
+// last update down to the step, where INFO has it as the file does.
 $asks = version_compare(rrd_version(), '1.8.0', '>=');
 $shown = fn ($r) => $r === false ? str_replace([$dir, $address, $name], ['DIR', 'ADDRESS', 'NAME'], rrd_error()) : $r - $t;
-// The daemon's LAST answers the last update rounded down to the step; INFO, the last
-// update itself, as the file gives it.
 foreach ([
+    // label => [the call, the program's arguments, what the program prints, what the call gives]
     'rrd_last' => [fn () => rrd_last($name), ['last', $name], 120, 130],
     'rrd_first' => [fn () => rrd_first($name), ['first', $name], -120, -120],
     'rrd_first, archive 1' => [fn () => rrd_first($name, 1), ['first', '--rraindex', '1', $name], -420, -420],
-] as $label => [$call, $arguments, $asked, $from_info]) {
+] as $label => [$call, $arguments, $printed, $given]) {
     $r = $shown($call());
     $told = (int) $program(...$arguments) - $t;
-    echo "$label: ", $r === ($asks ? $asked : $from_info) ? 'as expected' : $r,
-        $told === $asked ? '' : ", the program: $told", "\n";
+    echo "$label: ", $r === $given ? 'as expected' : $r, $told === $printed ? '' : ", the program: $told", "\n";
 }
 
 echo "-- what the daemon refuses (the flush first, then the question)\n";
