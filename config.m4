@@ -143,6 +143,7 @@ if test "$PHP_RRD" != "no"; then
     librrd/rrd_validate.cpp \
     librrd/update_template.cpp \
     librrd/daemon_wait.cpp \
+    librrd/daemon_request.cpp \
     module/update_run.cpp \
     librrd/restore_range.cpp \
     librrd/fetch_weight.cpp \

@@ -12,9 +12,14 @@
 #include "module/update_run.h"
 #include "librrd/rrd_validate.h"
 #include "librrd/restore_range.h"
+#include "librrd/daemon_request.h"
 
 #include <fcntl.h>
 #include <unistd.h>
+
+extern "C" {
+#include <rrd_client.h>
+}
 
 namespace {
 
@@ -167,25 +172,51 @@ bool restore_finish(restore_target &target, bool range_check)
     return target.commit();
 }
 
-// librrd before 1.8 has no daemon path for tune: it flushes the file through the daemon,
-// changes the file of that name here and has the daemon forget it. A daemon on a unix
-// socket opens that same file; one over TCP opens a file under its own base folder, which
-// tune would leave as it is while it reports success. Such a tune is refused before librrd
-// runs, with a message pending. librrd 1.8 asks the daemon to tune its file.
-bool tune_reaches_file(const call_reading &reading)
+// Tune through a daemon over TCP with a librrd before 1.8, which has no daemon path for
+// tune: its tune flushes the file through the daemon, changes the file of that name here
+// and has the daemon forget it, so it would report success while the daemon's file, under
+// its own base folder, stayed as it was. The module asks the daemon itself, as librrd 1.8's
+// client does: the file flushed, the TUNE request (with the caller's name for the file,
+// where the vector may name a checked local file), the file forgotten, the request's
+// message kept. A daemon before 1.9.0 answers that it knows no such command.
+bool tune_asked(const char *address, const char *file, int argc, char **argv)
 {
-    if (librrd_loaded_at_least(1, 8)) {
-        return true;
+    if (file[0] == '/') {
+        rrd_set_error(const_cast<char *>("absolute path names not allowed when talking to a remote daemon"));
+        return false;
     }
-    const std::string address = daemon_address_used(reading);
-    if (daemon_place_of(address.c_str()) != daemon_place::remote) {
-        return true;
+    if (rrdc_connect(address) != 0 || !rrdc_is_connected(address)) {
+        if (!rrd_test_error()) {
+            rrd_set_error(const_cast<char *>("Cannot connect to daemon"));
+        }
+        return false;
     }
-    rrd_set_error(
-        const_cast<char *>("tune cannot go through rrdcached at %s with librrd %s, whose tune changes a "
-                           "local file the daemon does not see"),
-        address.c_str(), rrd_strversion());
-    return false;
+    rrdc_flush(file);
+    rrd_clear_error();
+    char *given = argv[1];
+    argv[1] = const_cast<char *>(file);
+    const bool tuned = daemon_tune_ask(address, file, argc, argv);
+    argv[1] = given;
+    const std::string message = tuned ? std::string() : std::string(rrd_get_error());
+    rrdc_forget(file);
+    rrd_clear_error();
+    if (!tuned) {
+        rrd_set_error(const_cast<char *>("%s"), message.c_str());
+    }
+    return tuned;
+}
+
+// librrd's tune, or the module's request where librrd's would not reach the daemon's file.
+// A daemon on a unix socket opens the same file as librrd's tune here.
+bool tune_run(int argc, char **argv, const call_reading &reading, const char *file)
+{
+    if (!librrd_loaded_at_least(1, 8)) {
+        const std::string address = daemon_address_used(reading);
+        if (daemon_place_of(address.c_str()) == daemon_place::remote) {
+            return tune_asked(address.c_str(), file, argc, argv);
+        }
+    }
+    return rrd_tune(argc, librrd_args(argv)) == 0;
 }
 
 } // namespace
@@ -225,9 +256,8 @@ PHP_FUNCTION(rrd_tune)
         RETURN_FALSE;
     }
     RETURN_BOOL(arg_vector_call(caller::function, "tune", file, options,
-                                [](int argc, char **argv, const call_reading &reading) {
-                                    return tune_reaches_file(reading) &&
-                                           rrd_tune(argc, librrd_args(argv)) == 0;
+                                [file](int argc, char **argv, const call_reading &reading) {
+                                    return tune_run(argc, argv, reading, file);
                                 }) == librrd_outcome::succeeded);
 }
 

@@ -384,3 +384,23 @@ int daemon_wait_scope::broken_errno() const
 {
     return state.error;
 }
+
+int daemon_wait_connect(int fd, const struct sockaddr *address, socklen_t length)
+{
+    return bounded_connect(fd, address, length);
+}
+
+ssize_t daemon_wait_send(int fd, const void *buffer, size_t length)
+{
+    return bounded_send(fd, buffer, length, MSG_NOSIGNAL);
+}
+
+ssize_t daemon_wait_recv(int fd, void *buffer, size_t length)
+{
+    return bounded_recv(fd, buffer, length, 0);
+}
+
+bool daemon_wait_ended_badly()
+{
+    return state.open && state.end != daemon_wait_end::answered;
+}

@@ -8,6 +8,9 @@
 // open on the thread (daemon_wait_scope) and librrd's own calls otherwise.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/types.h>
+
 // Whether librrd's imports were reached (once per process; the module stays mapped, so the
 // imports never point at code that is gone). False where the loaded librrd cannot be read
 // so (not an ELF object of this machine's kinds, or librrd's client not in it): its waits
@@ -46,3 +49,12 @@ class daemon_wait_scope {
     // The system's reason for broken (an errno value; 0 for a connection closed mid-answer).
     int broken_errno() const;
 };
+
+// The bounded calls themselves, for a connection of the module's own to a daemon, made
+// within a scope as librrd's are; outside one they are the system's.
+int daemon_wait_connect(int fd, const struct sockaddr *address, socklen_t length);
+ssize_t daemon_wait_send(int fd, const void *buffer, size_t length);
+// An answer cut off or late ends as librrd's does: with an empty line.
+ssize_t daemon_wait_recv(int fd, void *buffer, size_t length);
+// Whether a wait of the thread's open scope has ended badly.
+bool daemon_wait_ended_badly();

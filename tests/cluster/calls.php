@@ -205,11 +205,9 @@ $expected = [
     'last' => ['*' => 't+120'],
     // Built from the daemon's INFO, after a flush.
     'lastupdate' => ['*' => 't+120 ["3","4"]'],
-    // A 1.7.2 client's tune changes the local file: the module refuses it. A 1.9.0 client
-    // asks the daemon, which only 1.9.0 answers.
-    'tune' => ['1.7.2/*' => 'fails: tune cannot go through rrdcached at ADDRESS with librrd 1.7.2, whose tune changes '
-        . 'a local file the daemon does not see',
-        '1.9.0/1.7.2' => 'fails: rrdcached@ADDRESS: Unknown command: tune', '1.9.0/1.9.0' => 'stored heartbeat 300'],
+    // A 1.7.2 client's tune would change the local file: the module sends the daemon's TUNE
+    // request itself, as a 1.9.0 client does. Only a 1.9.0 daemon knows it.
+    'tune' => ['*/1.7.2' => 'fails: rrdcached@ADDRESS: Unknown command: tune', '*/1.9.0' => 'stored heartbeat 300'],
     // librrd has no daemon path for restore: the module refuses it rather than write a
     // local file the daemon does not see.
     'restore' => ['*' => 'fails: restore cannot go through rrdcached at ADDRESS: librrd writes the database into a '

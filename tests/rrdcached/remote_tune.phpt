@@ -1,5 +1,5 @@
 --TEST--
-rrd_tune through an rrdcached over TCP, named by RRDCACHED_ADDRESS or by tune's daemon option: librrd 1.7's tune, which would change a local file of that name and leave the daemon's as it was, is refused before it runs; librrd 1.8's asks the daemon; through a unix socket tune changes the file
+rrd_tune through an rrdcached over TCP, named by RRDCACHED_ADDRESS or by tune's daemon option, tunes the daemon's file and never the local one of that name: librrd 1.8's tune asks the daemon, with librrd 1.7 (whose tune would change the local file) the module sends the request itself; a daemon before 1.8 knows no such request; through a unix socket tune changes the file
 --EXTENSIONS--
 rrd
 --SKIPIF--
@@ -24,7 +24,10 @@ register_shutdown_function(function () use ($daemon) {
     proc_terminate($daemon);
     proc_close($daemon);
 });
-$asks = version_compare(rrd_version(), '1.8.0', '>=');
+// librrd 1.8's tune asks the daemon; with librrd 1.7 the module does. Only a daemon of 1.8
+// or later knows the request.
+preg_match('/RRDCacheD ([0-9.]+)/', (string) shell_exec('rrdcached -h 2>&1'), $release);
+$tunes = version_compare($release[1] ?? '0', '1.8.0', '>=');
 $layout = ['--start', 1700000000, '--step', 60, 'DS:v:GAUGE:120:U:U', 'RRA:AVERAGE:0.5:1:5'];
 // The daemon's file and one of the same name here: a tune that changed this one would report
 // success while the daemon's kept its heartbeat. Made and read by its whole path: the
@@ -38,8 +41,6 @@ $heartbeat = function (string $file) {
     putenv('RRDCACHED_ADDRESS');
     return rrd_info($file)['ds[v].minimal_heartbeat'];
 };
-$refusal = fn (string $to) => "tune cannot go through rrdcached at $to with librrd " . rrd_version()
-    . ', whose tune changes a local file the daemon does not see';
 $beat = 200;
 foreach ([
     // label => [RRDCACHED_ADDRESS, the daemon option, the daemon it names, over TCP]
@@ -58,11 +59,41 @@ foreach ([
     $r = rrd_tune($file, [...$option, '--heartbeat', "v:$beat"]);
     $error = rrd_error();
     $got = [$r, $error, $heartbeat($local), $heartbeat($daemons)];
-    // Over TCP only librrd 1.8's tune changes the daemon's file; none changes the one here.
-    $refused = $tcp && !$asks;
-    $want = [!$refused, $refused ? $refusal($named) : false, $before[0], $refused ? $before[1] : $beat];
+    // Over TCP the daemon's file is tuned where the daemon knows the request; the one here
+    // never is.
+    $unknown = $tcp && !$tunes;
+    $want = [!$unknown, $unknown ? "rrdcached@$named: Unknown command: tune" : false, $before[0],
+        $unknown ? $before[1] : $beat];
     echo "$label: ", $got === $want ? 'as expected' : str_replace($dir, 'DIR', json_encode($got)), "\n";
 }
+
+// The request as the daemon receives it: a name and an argument with a space and a
+// backslash, each field escaped, the count of librrd's vector. The module's own request
+// (librrd 1.7) names the file where the caller gave it; librrd 1.8's puts it last.
+require __DIR__ . '/../daemon_peer.inc';
+[$peer, $recorder] = peer_start('record', "$dir/requests");
+putenv("RRDCACHED_ADDRESS=$recorder");
+$r = rrd_tune('b c.rrd', ['--data-source-rename', 'x\\y z\\', '-h', 'v:300']);
+proc_terminate($peer, 9);
+proc_close($peer);
+$lines = file("$dir/requests", FILE_IGNORE_NEW_LINES);
+$tune = preg_grep('/^tune /i', $lines);
+// The fields as the daemon reads them: a backslash takes the next byte as it is, a space
+// ends a field.
+$fields = [''];
+$line = (string) reset($tune);
+for ($i = 0; $i < strlen($line); $i++) {
+    if ($line[$i] === '\\') {
+        $fields[count($fields) - 1] .= $line[++$i] ?? '';
+    } elseif ($line[$i] === ' ') {
+        $fields[] = '';
+    } else {
+        $fields[count($fields) - 1] .= $line[$i];
+    }
+}
+$head = array_splice($fields, 0, 3);
+sort($fields);
+echo 'the request: ', var_export($r, true), ', ', json_encode($head), ' ', json_encode($fields), "\n";
 ?>
 --EXPECT--
 RRDCACHED_ADDRESS over TCP: as expected
@@ -70,3 +101,4 @@ RRDCACHED_ADDRESS over TCP: as expected
 --daemon over TCP, RRDCACHED_ADDRESS on the unix socket: as expected
 the unix socket: as expected
 -D on the unix socket, RRDCACHED_ADDRESS over TCP: as expected
+the request: true, ["tune","b c.rrd","6"] ["--data-source-rename","-h","b c.rrd","tune","v:300","x\\y z\\"]
