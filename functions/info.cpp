@@ -37,7 +37,10 @@ PHP_FUNCTION(rrd_info)
     file_pins pins;
     if (refusal == nullptr) {
         const call_record record("info", 2, argv);
-        refusal = librrd_input_refusal(record.reading);
+        refusal = daemon ? daemon_line_refusal(record.reading) : nullptr;
+        if (refusal == nullptr) {
+            refusal = librrd_input_refusal(record.reading);
+        }
         if (refusal == nullptr) {
             refusal = pins.check(record.reading, daemon);
         }

@@ -12,6 +12,8 @@
 
 #include "module/engine.h"
 
+#include "zend_smart_str.h"
+
 extern "C" {
 #include <rrd_client.h>
 }
@@ -98,6 +100,46 @@ std::string bound_text(int ms)
 }
 
 } // namespace
+
+zend_string *daemon_line_refusal(const call_reading &reading)
+{
+    const bool scripted = reading.command == librrd_command::graph ||
+                          reading.command == librrd_command::graphv ||
+                          reading.command == librrd_command::xport;
+    const char *found = nullptr;
+    if (scripted) {
+        for (int i = 0; i < reading.def_count && found == nullptr; ++i) {
+            const char *element = reading.argv[reading.defs[i].index];
+            if (reading.defs[i].is_def && strpbrk(element, "\r\n") != nullptr) {
+                found = element;
+            }
+        }
+    } else {
+        for (int i = 1; i < reading.argc && found == nullptr; ++i) {
+            if (strpbrk(reading.argv[i], "\r\n") != nullptr) {
+                found = reading.argv[i];
+            }
+        }
+    }
+    if (found == nullptr) {
+        return nullptr;
+    }
+    smart_str shown{};
+    for (const char *at = found; *at != '\0'; ++at) {
+        if (*at == '\n' || *at == '\r') {
+            smart_str_appends(&shown, *at == '\n' ? "\\n" : "\\r");
+        } else {
+            smart_str_appendc(&shown, *at);
+        }
+    }
+    smart_str_0(&shown);
+    zend_string *refusal = strpprintf(0,
+                                      "\"%s\": an argument with a line break cannot go through rrdcached, "
+                                      "which would read what follows it as a request of its own",
+                                      ZSTR_VAL(shown.s));
+    smart_str_free(&shown);
+    return refusal;
+}
 
 zend_string *daemon_wait_bounds_read(daemon_wait_bounds *bounds)
 {

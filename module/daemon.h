@@ -91,6 +91,15 @@ void daemon_name_in_message(const char *option_address);
 // naming the value that is not one, for the caller to raise.
 zend_string *daemon_wait_bounds_read(daemon_wait_bounds *bounds);
 
+// librrd's client writes its requests as lines and does not look for a line break in what
+// it sends: a file name, an update value or a DEF's file with one would end the request
+// early, and the daemon would read the rest as requests of their own, whose answers the
+// client then takes for the answers to its next ones. For a call that may go through a
+// daemon, a refusal naming the first such argument, or nullptr: any argument of a command
+// but graph and export, whose DEFs alone reach the daemon (their other elements, such as a
+// COMMENT's text, are librrd's alone).
+zend_string *daemon_line_refusal(const call_reading &reading);
+
 // After a call whose daemon waits ended badly: librrd's message (else "COMMAND failed")
 // gets " (rrdcached at ADDRESS ...)", what went wrong and the bound. Past a wait for an
 // answer, librrd's connection, which may stand in the middle of one, is dropped.

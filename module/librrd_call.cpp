@@ -66,7 +66,11 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
     const bool turn_needed = daemon || daemon_may_be_used(record.reading);
     daemon_wait_bounds bounds{0, 0};
     if (turn_needed) {
-        if (zend_string *refusal = daemon_wait_bounds_read(&bounds)) {
+        zend_string *refusal = daemon_line_refusal(record.reading);
+        if (refusal == nullptr) {
+            refusal = daemon_wait_bounds_read(&bounds);
+        }
+        if (refusal != nullptr) {
             caller_refuse(who, refusal);
             return librrd_outcome::not_called;
         }
