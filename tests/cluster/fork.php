@@ -41,7 +41,9 @@ for ($c = 1; $c <= 4; $c++) {
                 $wrong++;
             }
         }
-        echo "child $c: $right right, $wrong wrong, $failed failed", $first === '' ? '' : " ($first)", "\n";
+        // One write of the whole line: the children end at once, and pieces written
+        // apart would interleave with another child's.
+        fwrite(STDOUT, "child $c: $right right, $wrong wrong, $failed failed" . ($first === '' ? '' : " ($first)") . "\n");
         exit(0);
     }
     $children[$pid] = $c;
