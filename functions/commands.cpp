@@ -279,14 +279,17 @@ PHP_FUNCTION(rrd_restore)
     // socket opens that same file (it is sent absolute paths); one over TCP opens names
     // under its own base folder, perhaps on another machine, and would never see it. Such
     // a restore fails as a librrd call fails, its message pending.
-    if (daemon_configured_place() == daemon_place::remote) {
-        if (zend_string *address = daemon_configured_address()) {
+    if (zend_string *address = daemon_configured_address()) {
+        const bool remote = daemon_place_of(ZSTR_VAL(address)) == daemon_place::remote;
+        if (remote) {
             librrd_error_clear_pending();
             rrd_set_error(const_cast<char *>("restore cannot go through rrdcached at %s: librrd writes the "
                                              "database into a local file, which a daemon over TCP does not "
                                              "see; unset RRDCACHED_ADDRESS to restore a local file"),
                           ZSTR_VAL(address));
-            zend_string_release(address);
+        }
+        zend_string_release(address);
+        if (remote) {
             RETURN_FALSE;
         }
     }

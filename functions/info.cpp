@@ -31,13 +31,10 @@ PHP_FUNCTION(rrd_info)
     zend_string *refusal = librrd_stack_refusal(2);
     const bool daemon = daemon_configured();
     daemon_wait_bounds bounds{0, 0};
-    if (refusal == nullptr && daemon) {
-        refusal = daemon_wait_bounds_read(&bounds);
-    }
     file_pins pins;
     if (refusal == nullptr) {
         const call_record record("info", 2, argv);
-        refusal = daemon ? daemon_line_refusal(record.reading) : nullptr;
+        refusal = daemon ? daemon_call_refusal(record.reading, &bounds) : nullptr;
         if (refusal == nullptr) {
             refusal = librrd_input_refusal(record.reading);
         }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "functions/parameters.h"
+#include "librrd/info_keys.h"
 #include "module/paths.h"
 #include "module/librrd_memory.h"
 #include "results/result_weight.h"
@@ -193,19 +194,9 @@ bool lastupdate_asked(const char *file, time_t *last_update, unsigned long *coun
     if (!info || !info_last_update(info.get(), file, last_update)) {
         return false;
     }
-    static constexpr char prefix[] = "ds[";
-    static constexpr char suffix[] = "].last_ds";
-    constexpr size_t prefix_length = sizeof prefix - 1;
-    constexpr size_t suffix_length = sizeof suffix - 1;
-    const auto source_of = [&](const rrd_info_t *node, size_t *length) {
-        const size_t key_length = strlen(node->key);
-        if (node->type != RD_I_STR || key_length <= prefix_length + suffix_length ||
-            strncmp(node->key, prefix, prefix_length) != 0 ||
-            strcmp(node->key + key_length - suffix_length, suffix) != 0) {
-            return false;
-        }
-        *length = key_length - prefix_length - suffix_length;
-        return true;
+    const auto source_of = [](const rrd_info_t *node, size_t *length) {
+        *length = node->type == RD_I_STR ? info_source_name_length(node->key, "].last_ds") : 0;
+        return *length > 0;
     };
     size_t sources = 0;
     size_t length = 0;
@@ -226,7 +217,7 @@ bool lastupdate_asked(const char *file, time_t *last_update, unsigned long *coun
     size_t i = 0;
     for (const rrd_info_t *node = info.get(); node != nullptr && i < sources; node = node->next) {
         if (source_of(node, &length)) {
-            names->list[i] = strndup(node->key + prefix_length, length);
+            names->list[i] = strndup(node->key + info_source_name_offset, length);
             values->list[i] = strdup(node->value.u_str);
             if (names->list[i] == nullptr || values->list[i] == nullptr) {
                 rrd_set_error(const_cast<char *>("out of memory"));

@@ -19,9 +19,6 @@ extern "C" {
 
 namespace {
 
-// The daemon reads a request line into a buffer of this size.
-constexpr size_t request_limit = 4096;
-
 // One field of a request, as the daemon splits them: spaces and backslashes escaped, a
 // space after it.
 void add_field(std::string &request, const char *field)
@@ -111,6 +108,15 @@ bool read_line(int fd, std::string &buffered, std::string &line)
 
 } // namespace
 
+size_t daemon_field_bytes(const char *field)
+{
+    size_t bytes = 1;
+    for (const char *at = field; *at != '\0'; ++at) {
+        bytes += *at == ' ' || *at == '\\' ? 2 : 1;
+    }
+    return bytes;
+}
+
 bool daemon_tune_ask(const char *address, const char *file, int argc, char **argv)
 {
     std::string request;
@@ -118,19 +124,13 @@ bool daemon_tune_ask(const char *address, const char *file, int argc, char **arg
     add_field(request, file);
     add_field(request, std::to_string(argc).c_str());
     for (int i = 0; i < argc; ++i) {
-        if (strpbrk(argv[i], "\r\n") != nullptr) {
-            rrd_set_error(const_cast<char *>("tune through rrdcached cannot send an argument with a line "
-                                             "break, which would end the request: %s"),
-                          argv[i]);
-            return false;
-        }
         add_field(request, argv[i]);
     }
     request.back() = '\n';
-    if (request.size() > request_limit) {
+    if (request.size() > daemon_request_limit) {
         rrd_set_error(const_cast<char *>("tune through rrdcached: the request is %zu bytes long, where the "
                                          "daemon reads at most %zu"),
-                      request.size(), request_limit);
+                      request.size(), daemon_request_limit);
         return false;
     }
     const file_descriptor connection(connect_to(address));

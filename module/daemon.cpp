@@ -36,16 +36,17 @@ bool names_daemon(const char *element)
            (element[0] == '-' && element[1] != '-' && strpbrk(element + 1, "dD") != nullptr);
 }
 
-// The daemon the call was to use: the option's address, else RRDCACHED_ADDRESS.
+// The daemon the call was to use: the option's address (an empty one names none, as
+// librrd's client reads it), else RRDCACHED_ADDRESS.
 std::string address_of(const char *option_address)
 {
-    std::string address = option_address != nullptr ? option_address : "";
-    if (address.empty()) {
-        tsrm_env_lock();
-        const char *configured = getenv("RRDCACHED_ADDRESS");
-        address = configured != nullptr ? configured : "";
-        tsrm_env_unlock();
+    if (option_address != nullptr) {
+        return option_address;
     }
+    tsrm_env_lock();
+    const char *configured = getenv("RRDCACHED_ADDRESS");
+    std::string address = configured != nullptr ? configured : "";
+    tsrm_env_unlock();
     return address;
 }
 
@@ -99,8 +100,7 @@ std::string bound_text(int ms)
     return text + " s";
 }
 
-} // namespace
-
+// The refusal of an argument that librrd would send with a line break in it, or nullptr.
 zend_string *daemon_line_refusal(const call_reading &reading)
 {
     const bool scripted = reading.command == librrd_command::graph ||
@@ -141,6 +141,7 @@ zend_string *daemon_line_refusal(const call_reading &reading)
     return refusal;
 }
 
+// The bounds from the environment, or a refusal naming the value that is not one.
 zend_string *daemon_wait_bounds_read(daemon_wait_bounds *bounds)
 {
     static constexpr struct {
@@ -171,6 +172,14 @@ zend_string *daemon_wait_bounds_read(daemon_wait_bounds *bounds)
     }
     return strpprintf(0, "%s is \"%s\", not a number of seconds (such as 5 or 0.5; 0 for no bound)", wrong,
                       shown);
+}
+
+} // namespace
+
+zend_string *daemon_call_refusal(const call_reading &reading, daemon_wait_bounds *bounds)
+{
+    zend_string *refusal = daemon_line_refusal(reading);
+    return refusal != nullptr ? refusal : daemon_wait_bounds_read(bounds);
 }
 
 void daemon_wait_failed(const char *command, daemon_wait_end end, int error, const daemon_wait_bounds &bounds,
@@ -340,14 +349,7 @@ const char *daemon_option_address(const call_reading &reading)
 
 std::string daemon_address_used(const call_reading &reading)
 {
-    if (const char *option = daemon_option_address(reading)) {
-        return option;
-    }
-    tsrm_env_lock();
-    const char *configured = getenv("RRDCACHED_ADDRESS");
-    std::string address = configured != nullptr ? configured : "";
-    tsrm_env_unlock();
-    return address;
+    return address_of(daemon_option_address(reading));
 }
 
 void daemon_name_in_message(const char *option_address)

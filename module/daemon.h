@@ -84,21 +84,19 @@ std::string daemon_address_used(const call_reading &reading);
 // that answers that attempt leaves the message as it was. Run within the call's turn.
 void daemon_name_in_message(const char *option_address);
 
-// The bounds of the daemon's waits (librrd/daemon_wait.h), from the environment as librrd
-// reads RRDCACHED_ADDRESS: RRDCACHED_CONNECT_TIMEOUT for making a connection (5 s unless
-// set) and RRDCACHED_TIMEOUT for each send and each wait for an answer (30 s), in seconds
-// with up to three decimals, 0 for no bound. nullptr and the bounds set, or a refusal
-// naming the value that is not one, for the caller to raise.
-zend_string *daemon_wait_bounds_read(daemon_wait_bounds *bounds);
-
-// librrd's client writes its requests as lines and does not look for a line break in what
-// it sends: a file name, an update value or a DEF's file with one would end the request
-// early, and the daemon would read the rest as requests of their own, whose answers the
-// client then takes for the answers to its next ones. For a call that may go through a
-// daemon, a refusal naming the first such argument, or nullptr: any argument of a command
-// but graph and export, whose DEFs alone reach the daemon (their other elements, such as a
-// COMMENT's text, are librrd's alone).
-zend_string *daemon_line_refusal(const call_reading &reading);
+// The refusals for a call that may go through a daemon, or nullptr and its bounds set:
+// - librrd's client writes its requests as lines and does not look for a line break in
+//   what it sends: a file name, an update value or a DEF's file with one would end the
+//   request early, and the daemon would read the rest as requests of their own, whose
+//   answers the client then takes for the answers to its next ones. The first such
+//   argument is refused: any argument of a command but graph and export, whose DEFs alone
+//   reach the daemon (their other elements, such as a COMMENT's text, are librrd's alone).
+// - The bounds of the daemon's waits (librrd/daemon_wait.h) come from the environment as
+//   librrd reads RRDCACHED_ADDRESS: RRDCACHED_CONNECT_TIMEOUT for making a connection (5 s
+//   unless set) and RRDCACHED_TIMEOUT for each send and each wait for an answer (30 s), in
+//   seconds with up to three decimals, 0 for no bound. A value that is not one is refused,
+//   named.
+zend_string *daemon_call_refusal(const call_reading &reading, daemon_wait_bounds *bounds);
 
 // After a call whose daemon waits ended badly: librrd's message (else "COMMAND failed")
 // gets " (rrdcached at ADDRESS ...)", what went wrong and the bound. Past a wait for an

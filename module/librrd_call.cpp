@@ -66,11 +66,7 @@ librrd_outcome librrd_call_run(caller who, const char *command, int argc, char *
     const bool turn_needed = daemon || daemon_may_be_used(record.reading);
     daemon_wait_bounds bounds{0, 0};
     if (turn_needed) {
-        zend_string *refusal = daemon_line_refusal(record.reading);
-        if (refusal == nullptr) {
-            refusal = daemon_wait_bounds_read(&bounds);
-        }
-        if (refusal != nullptr) {
+        if (zend_string *refusal = daemon_call_refusal(record.reading, &bounds)) {
             caller_refuse(who, refusal);
             return librrd_outcome::not_called;
         }

@@ -5,6 +5,8 @@
 #include "module/engine.h"
 #include "librrd/librrd_api.h"
 #include "librrd/update_template.h"
+#include "librrd/daemon_request.h"
+#include "librrd/info_keys.h"
 #include "module/librrd_memory.h"
 
 #include <unistd.h>
@@ -66,19 +68,9 @@ bool update_sources_asked(const update_template_site &site, update_allocate allo
         return given_up();
     }
     const info_list_ptr info(rrdc_info(site.file));
-    static constexpr char prefix[] = "ds[";
-    static constexpr char suffix[] = "].index";
-    constexpr size_t prefix_length = sizeof prefix - 1;
-    constexpr size_t suffix_length = sizeof suffix - 1;
     // The name's length when node is a source's index, else 0.
-    const auto name_length = [&](const rrd_info_t *node) -> size_t {
-        const size_t key_length = strlen(node->key);
-        if (node->type != RD_I_CNT || key_length <= prefix_length + suffix_length ||
-            strncmp(node->key, prefix, prefix_length) != 0 ||
-            strcmp(node->key + key_length - suffix_length, suffix) != 0) {
-            return 0;
-        }
-        return key_length - prefix_length - suffix_length;
+    const auto name_length = [](const rrd_info_t *node) -> size_t {
+        return node->type == RD_I_CNT ? info_source_name_length(node->key, "].index") : 0;
     };
     unsigned long count = 0;
     for (const rrd_info_t *node = info.get(); node != nullptr; node = node->next) {
@@ -105,7 +97,7 @@ bool update_sources_asked(const update_template_site &site, update_allocate allo
         if (index >= count || length >= update_source_name_size || slot[0] != '\0') {
             return given_up();
         }
-        memcpy(slot, node->key + prefix_length, length);
+        memcpy(slot, node->key + info_source_name_offset, length);
     }
     *out = update_sources{count, names, reinterpret_cast<long *>(block + names_bytes),
                           reinterpret_cast<bool *>(block + names_bytes + positions_bytes)};
@@ -116,28 +108,24 @@ bool update_sources_asked(const update_template_site &site, update_allocate allo
 
 namespace {
 
-// librrd's client sends an update as one line of at most this many bytes ("update FILE
-// VALUE ...\n"; rrd_client.h's RRD_CMD_MAX in 1.7.2, 1.8.0 and 1.9.0) and refuses a longer
-// one with ENOBUFS. A margin for what cannot be weighed exactly here (a unix socket's
-// path is resolved by the client).
-constexpr size_t request_limit = 4096 - 64;
+// librrd's client sends an update as one line ("update FILE VALUE ...\n") and refuses one
+// longer than it sends with ENOBUFS. A margin for what cannot be weighed exactly here (a
+// unix socket's path is resolved by the client).
+constexpr size_t request_limit = daemon_request_limit - 64;
 
-// The bytes text takes in the client's line: a space and a backslash go escaped, and a
-// value's "N:" becomes the time in seconds (at most 20 digits).
+// The bytes text takes in the client's line; a value's "N:" becomes the time in seconds
+// (at most 20 digits).
 size_t request_bytes(const char *text, bool value)
 {
-    size_t bytes = 1;
-    for (const char *c = text; *c != '\0'; ++c) {
-        bytes += *c == ' ' || *c == '\\' ? 2 : 1;
-    }
+    const size_t bytes = daemon_field_bytes(text);
     return value && text[0] == 'N' && text[1] == ':' ? bytes + 20 : bytes;
 }
 
 // The file's name as the client sends it: a unix socket's daemon gets the resolved path.
 size_t request_file_bytes(const char *file, const char *daemon)
 {
-    const bool unix_socket = daemon != nullptr ? daemon[0] == '/' || strncmp(daemon, "unix:", 5) == 0
-                                               : daemon_configured_place() == daemon_place::local;
+    const bool unix_socket =
+        (daemon != nullptr ? daemon_place_of(daemon) : daemon_configured_place()) == daemon_place::local;
     if (!unix_socket) {
         return request_bytes(file, false);
     }
