@@ -87,7 +87,8 @@ int connect_to(const char *address)
 }
 
 // The next line of the answer, without its line break; false where the connection ended
-// first or a wait ended badly.
+// first, a wait ended badly, or the line runs past what any answer line of the daemon's
+// holds (a peer that sends without end would fill this process's memory).
 bool read_line(int fd, std::string &buffered, std::string &line)
 {
     for (;;) {
@@ -96,6 +97,9 @@ bool read_line(int fd, std::string &buffered, std::string &line)
             line = buffered.substr(0, end);
             buffered.erase(0, end + 1);
             return !daemon_wait_ended_badly();
+        }
+        if (buffered.size() > daemon_request_limit) {
+            return false;
         }
         char part[512];
         const ssize_t got = daemon_wait_recv(fd, part, sizeof part);
@@ -151,7 +155,7 @@ bool daemon_tune_ask(const char *address, const char *file, int argc, char **arg
     std::string buffered;
     std::string line;
     if (!read_line(connection.get(), buffered, line)) {
-        rrd_set_error(const_cast<char *>("rrdcached@%s: no answer to the tune request"), address);
+        rrd_set_error(const_cast<char *>("rrdcached@%s: no answer line to the tune request"), address);
         return false;
     }
     char *rest = nullptr;
@@ -162,6 +166,13 @@ bool daemon_tune_ask(const char *address, const char *file, int argc, char **arg
         return false;
     }
     const std::string message = rest + strspn(rest, " \t");
+    // The lines that follow are skipped; an answer to TUNE has none, and a count past any
+    // the daemon gives is not waited out.
+    if (status > static_cast<long>(daemon_request_limit)) {
+        rrd_set_error(const_cast<char *>("rrdcached@%s: an answer of %ld lines to the tune request"), address,
+                      status);
+        return false;
+    }
     for (long i = 0; i < status; ++i) {
         std::string ignored;
         if (!read_line(connection.get(), buffered, ignored)) {

@@ -94,11 +94,23 @@ for ($i = 0; $i < strlen($line); $i++) {
 $head = array_splice($fields, 0, 3);
 sort($fields);
 echo 'the request: ', var_export($r, true), ', ', json_encode($head), ' ', json_encode($fields), "\n";
+
+// A daemon whose answer to TUNE never ends its line: the module's request stops reading
+// at what any answer line holds (librrd 1.8's own client reads its answer in parts).
+[$peer, $flood] = peer_start('flood', "$dir/flooded");
+putenv("RRDCACHED_ADDRESS=$flood");
+$r = rrd_tune('a.rrd', ['-h', 'v:300']);
+$error = str_replace($flood, 'ADDRESS', rrd_error());
+proc_terminate($peer, 9);
+proc_close($peer);
+echo 'an answer without end: ', version_compare(rrd_version(), '1.8.0', '>=') ? 'not the module\'s request'
+    : var_export($r, true) . ", $error", "\n";
 ?>
---EXPECT--
+--EXPECTF--
 RRDCACHED_ADDRESS over TCP: as expected
 -D over TCP: as expected
 --daemon over TCP, RRDCACHED_ADDRESS on the unix socket: as expected
 the unix socket: as expected
 -D on the unix socket, RRDCACHED_ADDRESS over TCP: as expected
 the request: true, ["tune","b c.rrd","6"] ["--data-source-rename","-h","b c.rrd","tune","v:300","x\\y z\\"]
+an answer without end: %r(false, rrdcached@ADDRESS: no answer line to the tune request|not the module's request)%r
